@@ -1,0 +1,75 @@
+// The operating-system services Tavrel needs from and about other
+// processes: opening a process, reading and writing its memory, walking its
+// regions, listing processes, and the foreground window and key state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// One running process as the process list shows it.
+struct ProcessEntry {
+  uint32_t pid = 0;
+  std::string exeName;  // what a user recognises, e.g. "brightfen" or "game.exe"
+};
+
+// One region of a target's address space, as a region walk reports it.
+struct MemoryRegion {
+  uint32_t base = 0;
+  uint32_t size = 0;       // bytes; the region ends at base + size (at most 4 GiB)
+  bool committed = false;  // false: a free gap between mappings
+  bool readable = false;   // committed and its pages can be read
+  bool writable = false;
+};
+
+// An open target process. All reads and writes are all-or-nothing: they
+// return true only when every byte moved.
+class CProcessHandle {
+ public:
+  virtual ~CProcessHandle() = default;
+  virtual uint32_t Pid() const = 0;
+  // False once the process has exited (a zombie is not alive) or the handle was closed.
+  virtual bool IsAlive() = 0;
+  virtual bool Read(uint32_t address, void* dest, size_t length) = 0;
+  virtual bool Write(uint32_t address, const void* src, size_t length) = 0;
+  // The region that holds address; nullopt at or above 4 GiB or when the
+  // target cannot be queried.
+  virtual std::optional<MemoryRegion> QueryRegion(uint32_t address) = 0;
+  // Releases the operating-system resources; every later call fails.
+  virtual void Close() = 0;
+};
+
+// Virtual-key codes that Tavrel's codes use (the same numbers as on Windows).
+namespace vk {
+constexpr int kShift = 0x10;
+constexpr int kControl = 0x11;
+constexpr int kMenu = 0x12;  // Alt
+constexpr int kLeft = 0x25;
+constexpr int kUp = 0x26;
+constexpr int kRight = 0x27;
+constexpr int kDown = 0x28;
+constexpr int kA = 0x41;
+constexpr int kZ = 0x5A;
+}  // namespace vk
+
+class CProcessServices {
+ public:
+  virtual ~CProcessServices() = default;
+  // nullptr when the process does not exist or may not be accessed.
+  virtual std::shared_ptr<CProcessHandle> OpenProcess(uint32_t pid) = 0;
+  virtual std::vector<ProcessEntry> ListProcesses() = 0;
+  virtual uint32_t PageSize() = 0;
+  virtual uint32_t LowestApplicationAddress() = 0;
+  // The process that owns the foreground window; nullopt when unknown
+  // (no display, or the window names no process).
+  virtual std::optional<uint32_t> ForegroundProcessId() = 0;
+  // True while the key is down, or when it was pressed since the previous
+  // query of the same key.
+  virtual bool AsyncKeyState(int virtualKey) = 0;
+};
+
+// The services of this machine (Linux: /proc, process_vm_readv, X11).
+std::unique_ptr<CProcessServices> CreateSystemProcessServices();
