@@ -1,0 +1,80 @@
+// The single engine: the code list, the run settings stored in code files,
+// the attachment to the target process, the clipboards and the interpreter.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/code.h"
+#include "engine/run_context.h"
+
+class CProcessHandle;
+class CProcessServices;
+class CUiServices;
+
+class CCodeEngine : public CRunContext {
+ public:
+  // Registers itself as the process-wide engine; services must outlive it.
+  CCodeEngine(CProcessServices& processServices, CUiServices& uiServices);
+  ~CCodeEngine() override;
+  CCodeEngine(const CCodeEngine&) = delete;
+  CCodeEngine& operator=(const CCodeEngine&) = delete;
+
+  // Interpreter.
+  bool Run(CCode& code);
+  int JumpTo(int target, bool isCall) override;
+  int ReturnFromCall() override;
+  static void GetErrorText(std::string& out, int code);  // CP932 text
+
+  // Attachment to the target process.
+  bool Attach(uint32_t processId, const std::string& exeName);
+  void Detach();
+  bool IsTargetAlive();
+  int AutoAttach();
+  void CheckDedicated(bool showMessage);
+  int IsTargetForeground() override;
+  bool ReadMemory(uint32_t address, void* dest, size_t length) override;
+  bool WriteMemory(uint32_t address, const void* src, size_t length) override;
+  bool AsyncKeyState(int virtualKey) override;
+  // The open handle; null when detached. Others may keep a copy: it is
+  // closed (and every call on it fails) when the engine detaches.
+  const std::shared_ptr<CProcessHandle>& ProcessHandle() const { return process_; }
+
+  // Code files. SaveFile may append ".cod" to path; it reports failure.
+  bool SaveFile(std::string& path);
+  bool LoadFile(const std::string& path);
+  bool AddFile(const std::string& path);
+
+  CProcessServices& ProcessServices() { return processServices_; }
+  CUiServices& UiServices() { return uiServices_; }
+
+  std::vector<std::unique_ptr<CCode>> codes;
+  int32_t timerInterval = 1000;  // ms
+  std::string dedicatedExe;      // "" = none
+  std::string attachedExe;       // "" when detached
+  int32_t autoAttach = 0;
+  uint32_t attachedPid = 0;
+  int32_t dedicatedMatch = 0;
+  int32_t startDelay = 3000;  // ms
+  uint32_t delayElapsed = 0;  // ms
+  bool stepLimitOn = true;
+  uint32_t maxSteps = 1000000;
+  bool clipboardFull = false;
+  CCode codeClipboard;
+  CCode lineClipboard;
+  bool editingNewLine = false;
+  CCodeLine* editedLine = nullptr;
+  std::string loadError;  // CP932 message of the last failed load
+  std::string filePath;   // "" = no file
+  bool runnerSuspended = false;
+
+ private:
+  CProcessServices& processServices_;
+  CUiServices& uiServices_;
+  std::shared_ptr<CProcessHandle> process_;
+};
+
+// The process-wide engine, while one exists.
+CCodeEngine& Engine();
