@@ -11,7 +11,6 @@ int CLoadLine::Execute() { return 0; }
 int CKeyCheckLine::Execute() { return 0; }
 int CMessageLine::Execute() { return 0; }
 int CReturnLine::Execute() { return 0; }
-int CFormulaLine::Execute() { return 0; }
 int CConditionLine::Execute() { return 0; }
 bool CCodeEngine::Run(CCode&) { return false; }
 int CCodeEngine::JumpTo(int, bool) { return 0; }
