@@ -58,6 +58,7 @@ class CRunContext {
   std::vector<uint8_t> pageBuffer;  // pageSize + 16 bytes
   uint32_t pageBase = 0;
   bool pageValid = false;
+  bool pageTailValid = false;  // the 16 bytes after the page were read too
 
   CCodeStatusSink* sink = nullptr;
   int32_t variables[kVariableCount] = {};

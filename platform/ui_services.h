@@ -12,17 +12,17 @@ enum class MessageIcon { None, Information, Warning, Question, Error };
 enum class MessageAnswer { Ok, Cancel, Yes, No };
 
 struct FileDialogRequest {
-  std::string title;       // empty: the dialog's default title
-  std::string filter;      // Qt filter text, e.g. "Tavrelコードファイル(*.cod)"
-  std::string defaultExt;  // without the dot, e.g. "cod"
-  std::string folder;      // where the dialog starts
+  std::string title;   // empty: the dialog's default title
+  std::string filter;  // Qt filter text, e.g. "Tavrelコードファイル(*.cod)"
+  std::string folder;  // where the dialog starts
 };
 
 class CUiServices {
  public:
   virtual ~CUiServices() = default;
   // A modal message box with the application title "Tavrel" as caption.
-  virtual MessageAnswer ShowMessage(const std::string& text, MessageButtons buttons = MessageButtons::Ok,
+  virtual MessageAnswer ShowMessage(const std::string& text,
+                                    MessageButtons buttons = MessageButtons::Ok,
                                     MessageIcon icon = MessageIcon::None) = 0;
   // The chosen file path, or nullopt when the user cancelled.
   virtual std::optional<std::string> AskOpenFileName(const FileDialogRequest& request) = 0;

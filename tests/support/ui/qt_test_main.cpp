@@ -1,7 +1,7 @@
 // Entry point of the widget test executables: a QApplication on the
 // offscreen platform unless a display was asked for explicitly.
-#include <QApplication>
 #include <gtest/gtest.h>
+#include <QApplication>
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,0 +1,38 @@
+#include "engine/code_engine.h"
+
+#include "process/process_services.h"
+
+namespace {
+CCodeEngine* theEngine = nullptr;
+}
+
+CCodeEngine& Engine() {
+  return *theEngine;
+}
+CRunContext& RunContext() {
+  return *theEngine;
+}
+
+CCodeEngine::CCodeEngine(CProcessServices& processServices, CUiServices& uiServices)
+    : processServices_(processServices), uiServices_(uiServices) {
+  pageSize = processServices_.PageSize();
+  pageBuffer.assign(pageSize + 16, 0);
+  theEngine = this;
+}
+
+CCodeEngine::~CCodeEngine() {
+  Detach();
+  if (theEngine == this) theEngine = nullptr;
+}
+
+bool CCodeEngine::ReadMemory(uint32_t address, void* dest, size_t length) {
+  return process_ && process_->Read(address, dest, length);
+}
+
+bool CCodeEngine::WriteMemory(uint32_t address, const void* src, size_t length) {
+  return process_ && process_->Write(address, src, length);
+}
+
+bool CCodeEngine::AsyncKeyState(int virtualKey) {
+  return processServices_.AsyncKeyState(virtualKey);
+}

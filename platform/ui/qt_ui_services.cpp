@@ -1,0 +1,105 @@
+#include "platform/ui/qt_ui_services.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace {
+
+const char kCaption[] = "Tavrel";
+
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), text.size());
+}
+
+QMessageBox::StandardButtons ToQt(MessageButtons buttons) {
+  switch (buttons) {
+    case MessageButtons::OkCancel:
+      return QMessageBox::Ok | QMessageBox::Cancel;
+    case MessageButtons::YesNo:
+      return QMessageBox::Yes | QMessageBox::No;
+    case MessageButtons::YesNoCancel:
+      return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MessageButtons::Ok:
+      break;
+  }
+  return QMessageBox::Ok;
+}
+
+QMessageBox::Icon ToQt(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Information:
+      return QMessageBox::Information;
+    case MessageIcon::Warning:
+      return QMessageBox::Warning;
+    case MessageIcon::Question:
+      return QMessageBox::Question;
+    case MessageIcon::Error:
+      return QMessageBox::Critical;
+    case MessageIcon::None:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+MessageAnswer FromQt(int button) {
+  switch (button) {
+    case QMessageBox::Yes:
+      return MessageAnswer::Yes;
+    case QMessageBox::No:
+      return MessageAnswer::No;
+    case QMessageBox::Cancel:
+      return MessageAnswer::Cancel;
+    default:
+      return MessageAnswer::Ok;
+  }
+}
+
+// Dialogs sit over the window the user is working in.
+QWidget* DialogParent() {
+  return QApplication::activeWindow();
+}
+
+std::optional<std::string> ChosenPath(const QString& path) {
+  if (path.isEmpty()) return std::nullopt;
+  return path.toStdString();
+}
+
+}  // namespace
+
+MessageAnswer CQtUiServices::ShowMessage(const std::string& text, MessageButtons buttons,
+                                         MessageIcon icon) {
+  QMessageBox box(ToQt(icon), kCaption, FromUtf8(text), ToQt(buttons), DialogParent());
+  return FromQt(box.exec());
+}
+
+std::optional<std::string> CQtUiServices::AskOpenFileName(const FileDialogRequest& request) {
+  return ChosenPath(QFileDialog::getOpenFileName(
+      DialogParent(), FromUtf8(request.title), FromUtf8(request.folder), FromUtf8(request.filter)));
+}
+
+std::optional<std::string> CQtUiServices::AskSaveFileName(const FileDialogRequest& request) {
+  return ChosenPath(QFileDialog::getSaveFileName(
+      DialogParent(), FromUtf8(request.title), FromUtf8(request.folder), FromUtf8(request.filter)));
+}
+
+bool CQtUiServices::SetClipboardText(const std::string& text) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return false;
+  clipboard->setText(FromUtf8(text));
+  return true;
+}
+
+std::optional<std::string> CQtUiServices::ClipboardText() {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (!clipboard) return std::nullopt;
+  return clipboard->text().toStdString();
+}
+
+bool CQtUiServices::OpenDocument(const std::string& path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(FromUtf8(path)));
+}

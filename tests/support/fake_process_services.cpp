@@ -1,0 +1,190 @@
+#include "tests/support/fake_process_services.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr uint32_t PageBase(uint32_t address) {
+  return address - address % CFakeTarget::kPageSize;
+}
+
+class CFakeHandle : public CProcessHandle {
+ public:
+  explicit CFakeHandle(std::shared_ptr<CFakeTarget> target) : target_(std::move(target)) {}
+  uint32_t Pid() const override { return target_->pid; }
+  bool IsAlive() override { return open_ && target_->alive; }
+  bool Read(uint32_t address, void* dest, size_t length) override {
+    return IsAlive() && target_->Read(address, dest, length);
+  }
+  bool Write(uint32_t address, const void* src, size_t length) override {
+    return IsAlive() && target_->Write(address, src, length);
+  }
+  std::optional<MemoryRegion> QueryRegion(uint32_t address) override {
+    if (!IsAlive()) return std::nullopt;
+    return target_->QueryRegion(address);
+  }
+  void Close() override { open_ = false; }
+
+ private:
+  std::shared_ptr<CFakeTarget> target_;
+  bool open_ = true;
+};
+
+}  // namespace
+
+void CFakeTarget::Map(uint32_t base, uint32_t size, bool readable, bool writable) {
+  const uint64_t end = uint64_t{base} + size;
+  for (uint64_t page = PageBase(base); page < end; page += kPageSize) {
+    Page& p = pages_[static_cast<uint32_t>(page)];
+    p.readable = readable;
+    p.writable = writable;
+  }
+}
+
+void CFakeTarget::Unmap(uint32_t base, uint32_t size) {
+  const uint64_t end = uint64_t{base} + size;
+  for (uint64_t page = PageBase(base); page < end; page += kPageSize) {
+    pages_.erase(static_cast<uint32_t>(page));
+  }
+}
+
+CFakeTarget::Page* CFakeTarget::PageAt(uint32_t address) {
+  auto it = pages_.find(PageBase(address));
+  return it == pages_.end() ? nullptr : &it->second;
+}
+
+const CFakeTarget::Page* CFakeTarget::PageAt(uint32_t address) const {
+  auto it = pages_.find(PageBase(address));
+  return it == pages_.end() ? nullptr : &it->second;
+}
+
+void CFakeTarget::Poke(uint32_t address, const void* src, size_t length) {
+  const auto* bytes = static_cast<const uint8_t*>(src);
+  for (size_t i = 0; i < length; ++i) {
+    const uint32_t at = address + static_cast<uint32_t>(i);
+    if (Page* page = PageAt(at)) page->bytes[at % kPageSize] = bytes[i];
+  }
+}
+
+void CFakeTarget::Peek(uint32_t address, void* dest, size_t length) const {
+  auto* bytes = static_cast<uint8_t*>(dest);
+  for (size_t i = 0; i < length; ++i) {
+    const uint32_t at = address + static_cast<uint32_t>(i);
+    const Page* page = PageAt(at);
+    bytes[i] = page ? page->bytes[at % kPageSize] : 0;
+  }
+}
+
+bool CFakeTarget::Accessible(uint32_t address, size_t length, bool forWrite) const {
+  if (length == 0) return true;
+  const uint64_t end = uint64_t{address} + length;
+  if (end > 0x100000000ull) return false;
+  for (uint64_t page = PageBase(address); page < end; page += kPageSize) {
+    const Page* p = PageAt(static_cast<uint32_t>(page));
+    if (!p || !p->readable || (forWrite && !p->writable)) return false;
+  }
+  return true;
+}
+
+bool CFakeTarget::Read(uint32_t address, void* dest, size_t length) {
+  ++readCount;
+  if (!Accessible(address, length, false)) return false;
+  Peek(address, dest, length);
+  return true;
+}
+
+bool CFakeTarget::Write(uint32_t address, const void* src, size_t length) {
+  ++writeCount;
+  if (!Accessible(address, length, true)) return false;
+  Poke(address, src, length);
+  return true;
+}
+
+std::optional<MemoryRegion> CFakeTarget::QueryRegion(uint32_t address) const {
+  const uint32_t base = PageBase(address);
+  MemoryRegion region;
+  auto it = pages_.find(base);
+  if (it == pages_.end()) {
+    // A free gap: from the end of the previous page run to the next page.
+    auto next = pages_.upper_bound(base);
+    uint32_t start = 0;
+    if (next != pages_.begin()) start = std::prev(next)->first + kPageSize;
+    const uint64_t end = next == pages_.end() ? 0x100000000ull : next->first;
+    region.base = start;
+    region.size = static_cast<uint32_t>(std::min<uint64_t>(end - start, 0xFFFFFFFFull));
+    return region;
+  }
+  // A committed run of pages with the same protections.
+  const auto same = [&](const Page& p) {
+    return p.readable == it->second.readable && p.writable == it->second.writable;
+  };
+  uint32_t start = base;
+  for (auto back = it; back != pages_.begin();) {
+    auto prev = std::prev(back);
+    if (prev->first + kPageSize != back->first || !same(prev->second)) break;
+    start = prev->first;
+    back = prev;
+  }
+  uint64_t end = uint64_t{base} + kPageSize;
+  for (auto fwd = std::next(it); fwd != pages_.end() && fwd->first == end && same(fwd->second);
+       ++fwd) {
+    end += kPageSize;
+  }
+  region.base = start;
+  region.size = static_cast<uint32_t>(std::min<uint64_t>(end - start, 0xFFFFFFFFull));
+  region.committed = true;
+  region.readable = it->second.readable;
+  region.writable = it->second.readable && it->second.writable;
+  return region;
+}
+
+CFakeTarget& CFakeProcessServices::AddProcess(uint32_t pid, const std::string& exeName) {
+  processes_.push_back(std::make_shared<CFakeTarget>(pid, exeName));
+  return *processes_.back();
+}
+
+void CFakeProcessServices::EndProcess(uint32_t pid) {
+  if (CFakeTarget* target = Find(pid)) target->alive = false;
+}
+
+CFakeTarget* CFakeProcessServices::Find(uint32_t pid) {
+  for (auto& process : processes_) {
+    if (process->pid == pid && process->alive) return process.get();
+  }
+  return nullptr;
+}
+
+std::shared_ptr<CProcessHandle> CFakeProcessServices::OpenProcess(uint32_t pid) {
+  ++openCount;
+  for (auto& process : processes_) {
+    if (process->pid == pid && process->alive) return std::make_shared<CFakeHandle>(process);
+  }
+  return nullptr;
+}
+
+std::vector<ProcessEntry> CFakeProcessServices::ListProcesses() {
+  ++listCount;
+  std::vector<ProcessEntry> list;
+  for (const auto& process : processes_) {
+    if (process->alive) list.push_back({process->pid, process->exeName});
+  }
+  return list;
+}
+
+void CFakeProcessServices::SetKeyDown(int virtualKey, bool down) {
+  if (down) {
+    keysDown_.insert(virtualKey);
+  } else {
+    keysDown_.erase(virtualKey);
+  }
+}
+
+void CFakeProcessServices::TapKey(int virtualKey) {
+  keysTapped_.insert(virtualKey);
+}
+
+bool CFakeProcessServices::AsyncKeyState(int virtualKey) {
+  const bool pressed = keysDown_.count(virtualKey) || keysTapped_.count(virtualKey);
+  keysTapped_.erase(virtualKey);
+  return pressed;
+}

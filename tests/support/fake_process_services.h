@@ -1,0 +1,93 @@
+// An in-memory stand-in for the operating system's process services:
+// processes with mapped pages (readable, writable or neither), a process
+// list, scripted key states and foreground process, and read counters.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "process/process_services.h"
+
+class CFakeTarget {
+ public:
+  static constexpr uint32_t kPageSize = 4096;
+
+  CFakeTarget(uint32_t pid, std::string exeName) : pid(pid), exeName(std::move(exeName)) {}
+
+  // Maps zero-filled pages over [base, base + size), rounded out to pages.
+  void Map(uint32_t base, uint32_t size, bool readable = true, bool writable = true);
+  void Unmap(uint32_t base, uint32_t size);
+
+  // Direct access that bypasses protections and counters (test set-up).
+  void Poke(uint32_t address, const void* src, size_t length);
+  void Peek(uint32_t address, void* dest, size_t length) const;
+  template <typename T>
+  void PokeValue(uint32_t address, T value) {
+    Poke(address, &value, sizeof value);
+  }
+  template <typename T>
+  T PeekValue(uint32_t address) const {
+    T value{};
+    Peek(address, &value, sizeof value);
+    return value;
+  }
+
+  // What a handle sees: all-or-nothing, counted.
+  bool Read(uint32_t address, void* dest, size_t length);
+  bool Write(uint32_t address, const void* src, size_t length);
+  std::optional<MemoryRegion> QueryRegion(uint32_t address) const;
+
+  const uint32_t pid;
+  std::string exeName;
+  bool alive = true;
+  int readCount = 0;   // calls of Read, successful or not
+  int writeCount = 0;  // calls of Write, successful or not
+
+ private:
+  struct Page {
+    std::vector<uint8_t> bytes = std::vector<uint8_t>(kPageSize);
+    bool readable = true;
+    bool writable = true;
+  };
+  bool Accessible(uint32_t address, size_t length, bool forWrite) const;
+  Page* PageAt(uint32_t address);
+  const Page* PageAt(uint32_t address) const;
+
+  std::map<uint32_t, Page> pages_;  // by page base
+};
+
+class CFakeProcessServices : public CProcessServices {
+ public:
+  // Adds a running process; the returned target lives as long as the services.
+  CFakeTarget& AddProcess(uint32_t pid, const std::string& exeName);
+  // The process exits: it leaves the list and every open handle sees it dead.
+  void EndProcess(uint32_t pid);
+  CFakeTarget* Find(uint32_t pid);
+
+  // Key state as the services report it.
+  void SetKeyDown(int virtualKey, bool down);
+  // The key went down and up again since the last query.
+  void TapKey(int virtualKey);
+
+  std::shared_ptr<CProcessHandle> OpenProcess(uint32_t pid) override;
+  std::vector<ProcessEntry> ListProcesses() override;
+  uint32_t PageSize() override { return CFakeTarget::kPageSize; }
+  uint32_t LowestApplicationAddress() override { return 0x10000; }
+  std::optional<uint32_t> ForegroundProcessId() override { return foregroundPid; }
+  bool AsyncKeyState(int virtualKey) override;
+
+  std::optional<uint32_t> foregroundPid;
+  int openCount = 0;
+  int listCount = 0;
+
+ private:
+  std::vector<std::shared_ptr<CFakeTarget>> processes_;  // in list order
+  std::set<int> keysDown_;
+  std::set<int> keysTapped_;
+};
