@@ -74,6 +74,7 @@ class CCodeEngine : public CRunContext {
   CProcessServices& processServices_;
   CUiServices& uiServices_;
   std::shared_ptr<CProcessHandle> process_;
+  CCode* runningCode_ = nullptr;  // the code Run is executing; jumps stay inside it
 };
 
 // The process-wide engine, while one exists.

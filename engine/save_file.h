@@ -1,0 +1,43 @@
+// A file of the data save and load lines. These files live in the "save"
+// folder of the program folder and only there: a code file from a stranger
+// must not be able to read or write anywhere else.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The "save" folder of the program folder.
+std::string SaveFolderPath();
+
+class CSaveFile {
+ public:
+  enum class Mode {
+    Write,  // created if missing, not truncated
+    Read,   // must exist
+  };
+
+  // Opens cp932Name inside the save folder, which is created if missing.
+  // A name that could lead out of it (absolute, a ".." part, a backslash,
+  // a NUL), a symbolic link and anything but a regular file cannot be opened.
+  static std::optional<CSaveFile> Open(std::string_view cp932Name, Mode mode);
+
+  CSaveFile(CSaveFile&& other) noexcept;
+  CSaveFile& operator=(CSaveFile&& other) noexcept;
+  CSaveFile(const CSaveFile&) = delete;
+  CSaveFile& operator=(const CSaveFile&) = delete;
+  ~CSaveFile();
+
+  std::optional<uint64_t> Size() const;
+  // Both are all-or-nothing from the current position.
+  bool ReadAll(void* dest, size_t length);
+  bool WriteAll(const void* src, size_t length);
+  // Cuts or extends the file to length bytes.
+  bool Resize(uint64_t length);
+
+ private:
+  explicit CSaveFile(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
