@@ -1,0 +1,38 @@
+// An open process on Linux. Reads go through process_vm_readv, which
+// honours page protections; writes go through the target's /proc/PID/mem,
+// which also reaches read-only pages. A pidfd tells whether the process still
+// runs and, together with the open mem file, ties the handle to that one
+// process even after its pid is reused.
+#pragma once
+
+#include <memory>
+
+#include "process/process_services.h"
+
+class CLinuxProcessHandle : public CProcessHandle {
+ public:
+  // nullptr when the process does not exist, has exited or may not be accessed.
+  static std::shared_ptr<CLinuxProcessHandle> Open(uint32_t pid);
+  ~CLinuxProcessHandle() override;
+  CLinuxProcessHandle(const CLinuxProcessHandle&) = delete;
+  CLinuxProcessHandle& operator=(const CLinuxProcessHandle&) = delete;
+
+  uint32_t Pid() const override { return pid_; }
+  bool IsAlive() override;
+  bool Read(uint32_t address, void* dest, size_t length) override;
+  bool Write(uint32_t address, const void* src, size_t length) override;
+  std::optional<MemoryRegion> QueryRegion(uint32_t address) override;
+  void Close() override;
+
+ private:
+  CLinuxProcessHandle(uint32_t pid, int pidFd, int memFd);
+  bool IsOpen() const { return pidFd_ >= 0; }
+  // The process has exited (it may be a zombie whose pid is not yet free).
+  bool HasExited() const;
+  bool AllPagesReadable(uint32_t address, size_t length) const;
+  bool ReadFromProcess(uint32_t address, void* dest, size_t length) const;
+
+  uint32_t pid_;
+  int pidFd_;
+  int memFd_;
+};

@@ -1,0 +1,26 @@
+#include "process/proc_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+std::string ProcPath(uint32_t pid, const char* entry) {
+  return "/proc/" + std::to_string(pid) + "/" + entry;
+}
+
+std::string ReadProcFile(uint32_t pid, const char* entry, size_t maxBytes) {
+  int fd = open(ProcPath(pid, entry).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string text(maxBytes, '\0');
+  size_t filled = 0;
+  while (filled < maxBytes) {
+    ssize_t got = read(fd, text.data() + filled, maxBytes - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    filled += static_cast<size_t>(got);
+  }
+  close(fd);
+  text.resize(filled);
+  return text;
+}
