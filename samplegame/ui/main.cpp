@@ -1,0 +1,33 @@
+// Brightfen: a tiny status screen whose numbers change on a timer, to be
+// read and rewritten from outside.
+#include <QApplication>
+#include <cstdio>
+
+#include "samplegame/game_record.h"
+#include "samplegame/ui/brightfen_resources.h"
+#include "samplegame/ui/brightfen_window.h"
+
+namespace {
+
+// Without a display the window cannot be created, and the program ends
+// quietly instead of letting the toolkit abort.
+bool HasDisplay() {
+  return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+         !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!HasDisplay()) {
+    std::fputs("brightfen: no display to open the window on\n", stderr);
+    return 0;
+  }
+  QApplication app(argc, argv);
+  // The application name becomes the class of the X11 window.
+  QApplication::setApplicationName(ResourceString(kIdcBrightfen));
+
+  CBrightfenWindow window(theGameRecord);
+  window.show();
+  return app.exec();
+}
