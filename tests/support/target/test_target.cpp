@@ -1,0 +1,81 @@
+// A process for the tests of the process services to look into. It lays out
+// memory with known contents and protections, prints where each piece is as
+// "name=0xHEX" lines followed by "ready", and exits when it reads "exit" or
+// when its standard input closes.
+//
+//   pattern    three pages of the pattern byte(i) = i * 7 + 3 (mod 256)
+//   readonly   a page of the same pattern, protected read-only
+//   guarded    a readable page of the pattern, directly followed by
+//   hole       a page that cannot be read or written (PROT_NONE)
+//   region     two read-write pages mapped at a fixed address, alone in
+//              their part of the address space
+//   across4g   with --across-4g: two read-write pages from 4 GiB - 1 page on
+//   pagesize   the page size
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+namespace {
+
+constexpr size_t kPage = 4096;
+constexpr uintptr_t kRegionAddress = 0x30000000;
+constexpr uintptr_t kAcross4gAddress = 0xFFFFF000;
+
+alignas(kPage) unsigned char g_pattern[3 * kPage];
+alignas(kPage) unsigned char g_readOnly[kPage];
+alignas(kPage) unsigned char g_guarded[2 * kPage];
+
+void FillPattern(unsigned char* bytes, size_t length) {
+  for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 3);
+}
+
+void Offer(const char* name, uintptr_t address) {
+  std::printf("%s=0x%lX\n", name, static_cast<unsigned long>(address));
+}
+
+[[noreturn]] void Fail(const char* what) {
+  std::perror(what);
+  std::exit(2);
+}
+
+void* MapFixed(uintptr_t address, size_t length) {
+  void* mapped = mmap(reinterpret_cast<void*>(address), length, PROT_READ | PROT_WRITE,
+                      MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  if (mapped != reinterpret_cast<void*>(address)) Fail("mmap");
+  return mapped;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (static_cast<size_t>(sysconf(_SC_PAGESIZE)) != kPage) Fail("page size");
+  FillPattern(g_pattern, sizeof g_pattern);
+  FillPattern(g_readOnly, sizeof g_readOnly);
+  FillPattern(g_guarded, sizeof g_guarded);
+  if (mprotect(g_readOnly, kPage, PROT_READ) != 0) Fail("mprotect read-only");
+  if (mprotect(g_guarded + kPage, kPage, PROT_NONE) != 0) Fail("mprotect hole");
+  FillPattern(static_cast<unsigned char*>(MapFixed(kRegionAddress, 2 * kPage)), 2 * kPage);
+  bool across4g = argc > 1 && std::strcmp(argv[1], "--across-4g") == 0;
+  if (across4g) MapFixed(kAcross4gAddress, 2 * kPage);
+
+  Offer("pattern", reinterpret_cast<uintptr_t>(g_pattern));
+  Offer("readonly", reinterpret_cast<uintptr_t>(g_readOnly));
+  Offer("guarded", reinterpret_cast<uintptr_t>(g_guarded));
+  Offer("hole", reinterpret_cast<uintptr_t>(g_guarded + kPage));
+  Offer("region", kRegionAddress);
+  if (across4g) Offer("across4g", kAcross4gAddress);
+  Offer("pagesize", kPage);
+  std::printf("ready\n");
+  std::fflush(stdout);
+
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    if (line == "exit") return 0;
+  }
+  return 0;
+}
