@@ -9,8 +9,8 @@
 
 namespace {
 
-// Without a display the window cannot be created, and the program ends
-// quietly instead of letting the toolkit abort.
+// Without a display the window cannot be created; the program then ends with
+// exit code 0 and a short note instead of letting the toolkit abort.
 bool HasDisplay() {
   return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
          !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");

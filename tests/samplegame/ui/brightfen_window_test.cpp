@@ -7,7 +7,6 @@
 #include <QMenuBar>
 #include <QPaintEngine>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <functional>
