@@ -1,0 +1,245 @@
+// The Linux process services against a real child process (test_target),
+// whose memory layout is known: pattern pages, a read-only page, a readable
+// page followed by an unreadable hole, and a lone two-page mapping.
+#include "process/linux_process_services.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "tests/support/target_process.h"
+
+namespace {
+
+constexpr uint64_t k4GiB = uint64_t{1} << 32;
+
+std::vector<uint8_t> Pattern(size_t length) {
+  std::vector<uint8_t> bytes(length);
+  for (size_t i = 0; i < length; ++i) bytes[i] = CTargetProcess::PatternByte(i);
+  return bytes;
+}
+
+uint64_t EndOf(const MemoryRegion& region) {
+  return uint64_t{region.base} + region.size;
+}
+
+class LinuxProcessServicesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(target.Ready());
+    handle = services.OpenProcess(target.Pid());
+    ASSERT_TRUE(handle);
+    page = services.PageSize();
+    ASSERT_EQ(page, target.Address("pagesize"));
+  }
+
+  CLinuxProcessServices services;
+  CTargetProcess target;
+  std::shared_ptr<CProcessHandle> handle;
+  uint32_t page = 0;
+};
+
+TEST_F(LinuxProcessServicesTest, ReadsThePatternAcrossPages) {
+  std::vector<uint8_t> bytes(3 * page);
+  ASSERT_TRUE(handle->Read(target.Address("pattern"), bytes.data(), bytes.size()));
+  EXPECT_EQ(bytes, Pattern(3 * page));
+
+  uint32_t value = 0;
+  ASSERT_TRUE(handle->Read(target.Address("region") + page - 2, &value, sizeof value));
+  EXPECT_EQ(value, CTargetProcess::PatternByte(page - 2) |
+                       CTargetProcess::PatternByte(page - 1) << 8 |
+                       CTargetProcess::PatternByte(page) << 16 |
+                       uint32_t{CTargetProcess::PatternByte(page + 1)} << 24);
+}
+
+TEST_F(LinuxProcessServicesTest, UnreadablePageIsNeitherReadNorWritten) {
+  const uint32_t hole = target.Address("hole");
+  uint32_t value = 0;
+  EXPECT_FALSE(handle->Read(hole, &value, sizeof value));
+  EXPECT_FALSE(handle->Write(hole, &value, sizeof value));
+  EXPECT_FALSE(handle->Write(hole + page - 1, &value, 1));
+}
+
+TEST_F(LinuxProcessServicesTest, AccessRunningIntoTheHoleMovesNothing) {
+  const uint32_t lastBytes = target.Address("hole") - 4;
+  uint8_t bytes[8] = {};
+  EXPECT_FALSE(handle->Read(lastBytes, bytes, sizeof bytes));
+
+  const uint8_t ones[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  EXPECT_FALSE(handle->Write(lastBytes, ones, sizeof ones));
+  uint8_t kept[4] = {};
+  ASSERT_TRUE(handle->Read(lastBytes, kept, sizeof kept));
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(kept[i], CTargetProcess::PatternByte(page - 4 + i));
+}
+
+TEST_F(LinuxProcessServicesTest, WritesReachReadOnlyAndWritablePages) {
+  for (const char* piece : {"readonly", "pattern"}) {
+    SCOPED_TRACE(piece);
+    const uint32_t address = target.Address(piece) + 100;
+    const uint32_t written = 0x12345678;
+    ASSERT_TRUE(handle->Write(address, &written, sizeof written));
+    uint32_t read = 0;
+    ASSERT_TRUE(handle->Read(address, &read, sizeof read));
+    EXPECT_EQ(read, written);
+  }
+}
+
+TEST_F(LinuxProcessServicesTest, RegionsFollowTheMappings) {
+  const uint32_t region = target.Address("region");
+  const uint32_t hole = target.Address("hole");
+  const uint32_t readOnly = target.Address("readonly");
+  struct Case {
+    const char* what;
+    uint32_t address;
+    uint32_t base;
+    uint64_t end;
+    bool committed, readable, writable;
+  };
+  const Case cases[] = {
+      {"mapping start", region, region, region + 2 * page, true, true, true},
+      {"inside the mapping", region + page + 0x800, region + page, region + 2 * page, true, true,
+       true},
+      {"unreadable page", hole, hole, hole + page, true, false, false},
+      {"read-only page", readOnly + 5, readOnly, readOnly + page, true, true, false},
+      {"gap before the mapping", region - 1, region - page, region, false, false, false},
+      {"gap after the mapping", region + 2 * page, region + 2 * page, k4GiB, false, false, false},
+      {"last page below 4 GiB", 0xFFFFFFFF, 0xFFFFF000, k4GiB, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<MemoryRegion> found = handle->QueryRegion(c.address);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->base, c.base);
+    EXPECT_EQ(EndOf(*found), c.end);
+    EXPECT_EQ(found->committed, c.committed);
+    EXPECT_EQ(found->readable, c.readable);
+    EXPECT_EQ(found->writable, c.writable);
+  }
+}
+
+TEST_F(LinuxProcessServicesTest, LowMemoryBeforeTheProgramIsFree) {
+  for (uint32_t address : {0u, services.LowestApplicationAddress()}) {
+    std::optional<MemoryRegion> found = handle->QueryRegion(address);
+    ASSERT_TRUE(found);
+    EXPECT_FALSE(found->committed);
+    EXPECT_EQ(found->base, address);
+    EXPECT_LE(EndOf(*found), target.Address("readonly"));
+  }
+}
+
+// A walk steps from region to region by size alone, as the memory search
+// does: it must tile the low 4 GiB without gap or overlap.
+TEST_F(LinuxProcessServicesTest, RegionWalkTilesTheAddressSpace) {
+  uint64_t address = 0;
+  int committedRegions = 0;
+  bool sawRegion = false;
+  while (address < k4GiB) {
+    std::optional<MemoryRegion> found = handle->QueryRegion(static_cast<uint32_t>(address));
+    ASSERT_TRUE(found) << std::hex << address;
+    ASSERT_EQ(found->base, address);
+    ASSERT_GT(found->size, 0u);
+    committedRegions += found->committed;
+    sawRegion |= found->base == target.Address("region") && found->size == 2 * page;
+    address += found->size;
+  }
+  EXPECT_EQ(address, k4GiB);
+  EXPECT_TRUE(sawRegion);
+  EXPECT_GE(committedRegions, 5);  // the program's segments, the heap, the fixed mapping
+}
+
+TEST(LinuxProcessAcross4GiBTest, NothingAt4GiBOrAboveIsReachable) {
+  CTargetProcess target({}, {"--across-4g"});
+  ASSERT_TRUE(target.Ready());
+  CLinuxProcessServices services;
+  std::shared_ptr<CProcessHandle> handle = services.OpenProcess(target.Pid());
+  ASSERT_TRUE(handle);
+  const uint32_t lastPage = target.Address("across4g");
+
+  std::optional<MemoryRegion> found = handle->QueryRegion(lastPage + 10);
+  ASSERT_TRUE(found);
+  EXPECT_TRUE(found->committed);
+  EXPECT_EQ(found->base, lastPage);
+  EXPECT_EQ(EndOf(*found), k4GiB);
+
+  uint32_t value = 0;
+  EXPECT_TRUE(handle->Read(0xFFFFFFFC, &value, sizeof value));
+  EXPECT_FALSE(handle->Read(0xFFFFFFFE, &value, sizeof value));
+  EXPECT_FALSE(handle->Write(0xFFFFFFFE, &value, sizeof value));
+}
+
+TEST(LinuxProcessListTest, ShowsTheBaseNameOfArgv0) {
+  struct Case {
+    const char* argv0;
+    const char* listed;
+  };
+  const Case cases[] = {
+      {"", "test_target"},  // the program's full path
+      {"C:\\games\\game.exe", "game.exe"},
+  };
+  CLinuxProcessServices services;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argv0);
+    CTargetProcess target(c.argv0);
+    ASSERT_TRUE(target.Ready());
+    std::vector<ProcessEntry> processes = services.ListProcesses();
+    EXPECT_TRUE(std::is_sorted(processes.begin(), processes.end(),
+                               [](const auto& a, const auto& b) { return a.pid < b.pid; }));
+    auto entry = std::find_if(processes.begin(), processes.end(),
+                              [&](const ProcessEntry& e) { return e.pid == target.Pid(); });
+    ASSERT_NE(entry, processes.end());
+    EXPECT_EQ(entry->exeName, c.listed);
+  }
+}
+
+TEST(LinuxProcessLifeTest, HandleSeesTheTargetEnd) {
+  CTargetProcess target;
+  ASSERT_TRUE(target.Ready());
+  CLinuxProcessServices services;
+  std::shared_ptr<CProcessHandle> handle = services.OpenProcess(target.Pid());
+  ASSERT_TRUE(handle);
+  EXPECT_EQ(handle->Pid(), target.Pid());
+  EXPECT_TRUE(handle->IsAlive());
+
+  ASSERT_TRUE(target.ExitAndWaitForZombie());
+  EXPECT_FALSE(handle->IsAlive()) << "a zombie is not running";
+  uint8_t byte = 0;
+  EXPECT_FALSE(handle->Read(target.Address("pattern"), &byte, 1));
+  EXPECT_FALSE(handle->QueryRegion(target.Address("pattern")));
+  EXPECT_FALSE(services.OpenProcess(target.Pid())) << "zombie";
+
+  ASSERT_EQ(target.Reap(), 0);
+  EXPECT_FALSE(handle->IsAlive());
+  EXPECT_FALSE(services.OpenProcess(target.Pid())) << "vanished";
+}
+
+TEST(LinuxProcessLifeTest, ClosedHandleFailsEverything) {
+  CTargetProcess target;
+  ASSERT_TRUE(target.Ready());
+  CLinuxProcessServices services;
+  std::shared_ptr<CProcessHandle> handle = services.OpenProcess(target.Pid());
+  ASSERT_TRUE(handle);
+  handle->Close();
+  uint8_t byte = 0;
+  EXPECT_FALSE(handle->IsAlive());
+  EXPECT_FALSE(handle->Read(target.Address("pattern"), &byte, 1));
+  EXPECT_FALSE(handle->Write(target.Address("pattern"), &byte, 1));
+  EXPECT_FALSE(handle->QueryRegion(target.Address("pattern")));
+}
+
+TEST(LinuxProcessOpenTest, NoSuchProcessGivesNoHandle) {
+  CLinuxProcessServices services;
+  EXPECT_FALSE(services.OpenProcess(0));
+  EXPECT_FALSE(services.OpenProcess(0xFFFFFFF0));
+}
+
+TEST(LinuxDesktopTest, WithoutDisplayNothingIsKnownAndNoKeyIsDown) {
+  unsetenv("DISPLAY");
+  CLinuxProcessServices services;
+  EXPECT_FALSE(services.ForegroundProcessId());
+  for (int key = 0; key < 256; ++key) EXPECT_FALSE(services.AsyncKeyState(key)) << key;
+}
+
+}  // namespace
