@@ -16,9 +16,11 @@ struct ProcessEntry {
   std::string exeName;  // what a user recognises, e.g. "brightfen" or "game.exe"
 };
 
-// One region of a target's address space, as a region walk reports it.
+// One region of a target's address space, as a region walk reports it: from
+// the page that holds the queried address to the end of its mapping or free
+// gap, so a walk may step on by size alone.
 struct MemoryRegion {
-  uint32_t base = 0;
+  uint32_t base = 0;       // the page that holds the queried address
   uint32_t size = 0;       // bytes; the region ends at base + size (at most 4 GiB)
   bool committed = false;  // false: a free gap between mappings
   bool readable = false;   // committed and its pages can be read
