@@ -23,7 +23,8 @@
 namespace {
 
 constexpr size_t kPage = 4096;
-constexpr uintptr_t kRegionAddress = 0x30000000;
+// Above the heap, which starts up to 1 GiB past a non-PIE program.
+constexpr uintptr_t kRegionAddress = 0x70000000;
 constexpr uintptr_t kAcross4gAddress = 0xFFFFF000;
 
 alignas(kPage) unsigned char g_pattern[3 * kPage];
