@@ -1,0 +1,39 @@
+#include "editor/code_settings_form.h"
+
+#include <algorithm>
+
+#include "editor/field_reader.h"
+#include "engine/code_engine.h"
+
+namespace {
+constexpr size_t kIntervalBufferSize = 64;
+}
+
+CodeSettingsForm ReadCodeSettings(const CCodeEngine& engine) {
+  CodeSettingsForm form;
+  form.dedicatedExe = engine.dedicatedExe;
+  form.autoAttach = engine.autoAttach != 0;
+  form.timerInterval = FormatDecimal(engine.timerInterval);
+  form.startDelay = FormatDecimal(engine.startDelay);
+  form.stepLimitOn = engine.stepLimitOn;
+  form.maxSteps = FormatDecimal(static_cast<int32_t>(engine.maxSteps));
+  return form;
+}
+
+std::optional<std::string> WriteCodeSettings(const CodeSettingsForm& form, CCodeEngine& engine) {
+  CFieldReader reader;
+  const int32_t interval = reader.Decimal(form.timerInterval, kIntervalBufferSize);
+  if (!reader.Failed() && interval < 0) reader.Refuse(kMsgNegativeInterval);
+  const int32_t startDelay = reader.Decimal(form.startDelay);
+  const int32_t maxSteps = reader.Decimal(form.maxSteps);
+  if (reader.Failed()) return reader.Message();
+
+  engine.timerInterval = interval;
+  engine.autoAttach = form.autoAttach ? 1 : 0;
+  engine.dedicatedExe = CutCp932(form.dedicatedExe, kPathBufferSize - 1);
+  engine.CheckDedicated(false);
+  engine.startDelay = std::max(startDelay, 0);
+  engine.stepLimitOn = form.stepLimitOn;
+  if (form.stepLimitOn) engine.maxSteps = static_cast<uint32_t>(std::max(maxSteps, 0));
+  return std::nullopt;
+}

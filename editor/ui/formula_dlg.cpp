@@ -1,0 +1,50 @@
+#include "editor/ui/formula_dlg.h"
+
+#include <QVBoxLayout>
+
+#include "editor/field_reader.h"
+#include "editor/ui/cp932_line_edit.h"
+#include "engine/formula_token.h"
+#include "platform/text_codec.h"
+
+namespace {
+constexpr char kFixedFont[] = "IPAGothic";
+constexpr int kFixedFontPoints = 9;
+}  // namespace
+
+CFormulaDlg::CFormulaDlg(QWidget* parent) : CLineDlg(kFormulaLine, "手入力演算", parent) {
+  setFont(QFont(kFixedFont, kFixedFontPoints));
+  compiler_.AddWord(TK_VAL, 0, "val");
+  compiler_.AddWord(TK_MEM, 0, "mem");
+  AddWidthAndSign(kIdWidth, kIdSign);
+  source_ = AddEdit(kIdSource);
+  source_->setMinimumWidth(320);
+  auto* formula = new QVBoxLayout;
+  formula->addWidget(source_);
+  AddGroup("式", formula);
+  ShowEditedLine();
+}
+
+void CFormulaDlg::Show(const CCodeLine& line) {
+  const auto& formula = static_cast<const CFormulaLine&>(line);
+  ShowWidthAndSign(formula.width, formula.isSigned);
+  source_->SetBytes(formula.source);
+}
+
+void CFormulaDlg::Store(CFieldReader& reader, CCodeLine& line) {
+  CFormulaLine scratch;
+  scratch.width = Width();
+  scratch.isSigned = Sign();
+  scratch.source = source_->Bytes(reader, kUnlimitedBufferSize);
+  if (reader.Failed()) return;
+  if (!compiler_.Compile(scratch) || !compiler_.Check(scratch.tokens)) {
+    reader.Refuse(Cp932ToUtf8(compiler_.errorText));
+    return;
+  }
+  compiler_.Fold(scratch);
+  auto& formula = static_cast<CFormulaLine&>(line);
+  formula.width = scratch.width;
+  formula.isSigned = scratch.isSigned;
+  formula.source = std::move(scratch.source);
+  formula.tokens = std::move(scratch.tokens);
+}

@@ -1,0 +1,21 @@
+#include "editor/ui/label_dlg.h"
+
+#include "editor/field_reader.h"
+#include "editor/ui/cp932_line_edit.h"
+#include "engine/code_line.h"
+
+CLabelDlg::CLabelDlg(QWidget* parent) : CLineDlg(kLabelLine, "ラベル作成", parent) {
+  name_ = AddEdit(kIdName, kMaxNameBytes);
+  AddRow("ラベル名", name_);
+  ShowEditedLine();
+}
+
+void CLabelDlg::Show(const CCodeLine& line) {
+  name_->SetBytes(static_cast<const CLabelLine&>(line).name);
+}
+
+void CLabelDlg::Store(CFieldReader& reader, CCodeLine& line) {
+  std::string name = name_->Bytes(reader, kNameBufferSize);
+  if (reader.Failed()) return;
+  static_cast<CLabelLine&>(line).name = std::move(name);
+}

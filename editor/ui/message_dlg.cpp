@@ -1,0 +1,22 @@
+#include "editor/ui/message_dlg.h"
+
+#include "editor/field_reader.h"
+#include "editor/ui/cp932_line_edit.h"
+#include "engine/code_line.h"
+
+CMessageDlg::CMessageDlg(QWidget* parent) : CLineDlg(kMessageLine, "メッセージ", parent) {
+  text_ = AddEdit(kIdText, kMaxTextBytes);
+  text_->setMinimumWidth(320);
+  AddField(text_);
+  ShowEditedLine();
+}
+
+void CMessageDlg::Show(const CCodeLine& line) {
+  text_->SetBytes(static_cast<const CMessageLine&>(line).text);
+}
+
+void CMessageDlg::Store(CFieldReader& reader, CCodeLine& line) {
+  std::string text = text_->Bytes(reader, kMaxTextBytes + 1);
+  if (reader.Failed()) return;
+  static_cast<CMessageLine&>(line).text = std::move(text);
+}
