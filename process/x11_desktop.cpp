@@ -170,7 +170,12 @@ void CX11Desktop::Connection::WatchKeys() {
   XISetMask(bits, XI_RawKeyRelease);
   XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof bits), bits};
   XISelectEvents(display, root, &mask, 1);
-  XFlush(display);
+  // Keys already held now have sent their press before anyone listened.
+  char held[32];
+  XQueryKeymap(display, held);
+  for (int keycode = 0; keycode < kKeycodeCount; ++keycode) {
+    if (held[keycode / 8] & (1 << keycode % 8)) keycodesDown.set(keycode);
+  }
 }
 
 void CX11Desktop::Connection::Apply(const XIRawEvent& event) {
