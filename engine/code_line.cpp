@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string_view>
 
 #include "platform/text_codec.h"
 #include "process/process_services.h"
@@ -44,31 +45,32 @@ const DisplayTexts& Texts() {
 // come from a file) are marked with this.
 constexpr const char* kUnknownMark = "?";
 
-std::string Hex(int32_t value) {
+// prefix followed by value in upper-case hexadecimal or in decimal.
+std::string Hex(std::string_view prefix, int32_t value) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%X", static_cast<unsigned>(value));
-  return buffer;
+  return std::string(prefix).append(buffer);
 }
 
-std::string Dec(int32_t value) {
-  return std::to_string(value);
+std::string Dec(std::string_view prefix, int32_t value) {
+  return std::string(prefix).append(std::to_string(value));
 }
 
 std::string OperandText(uint8_t kind, int32_t value) {
   const DisplayTexts& t = Texts();
   switch (kind) {
     case LiteralHex:
-      return "0x" + Hex(value);
+      return Hex("0x", value);
     case LiteralDec:
-      return Dec(value);
+      return Dec("", value);
     case Address:
-      return t.address + Hex(value);
+      return Hex(t.address, value);
     case Variable:
-      return t.variable + Dec(value);
+      return Dec(t.variable, value);
     case VariableAddress:
-      return t.variableAddress + Dec(value);
+      return Dec(t.variableAddress, value);
     default:
-      return kUnknownMark + Dec(value);
+      return Dec(kUnknownMark, value);
   }
 }
 
@@ -76,13 +78,13 @@ std::string DestinationText(uint8_t destKind, int32_t dest) {
   const DisplayTexts& t = Texts();
   switch (destKind) {
     case kDestAddress:
-      return t.address + Hex(dest);
+      return Hex(t.address, dest);
     case kDestVariable:
-      return t.variable + Dec(dest);
+      return Dec(t.variable, dest);
     case kDestVariableAddress:
-      return t.variableAddress + Dec(dest);
+      return Dec(t.variableAddress, dest);
     default:
-      return kUnknownMark + Dec(dest);
+      return Dec(kUnknownMark, dest);
   }
 }
 
@@ -105,7 +107,7 @@ bool IsPlainCopy(const CAssignLine& line) {
 
 std::string AddressText(uint8_t addrInVar, int32_t addr) {
   const DisplayTexts& t = Texts();
-  return addrInVar ? t.addressInVariable + Dec(addr) : t.addressLiteral + Hex(addr);
+  return addrInVar ? Dec(t.addressInVariable, addr) : Hex(t.addressLiteral, addr);
 }
 
 std::string KeyName(int32_t key) {
@@ -179,16 +181,16 @@ std::string CJumpLine::Text() const {
 
 std::string CSaveLine::Text() const {
   const DisplayTexts& t = Texts();
-  std::string sizeText = sizeInVar ? t.sizeInVariable + Dec(size) : t.sizeLiteral + Dec(size);
-  return t.save + AddressText(addrInVar, addr) + "," + sizeText + "," + fileName;
+  const std::string sizeText = Dec(sizeInVar ? t.sizeInVariable : t.sizeLiteral, size);
+  return std::string(t.save).append(AddressText(addrInVar, addr)) + "," + sizeText + "," + fileName;
 }
 
 std::string CLoadLine::Text() const {
-  return Texts().load + AddressText(addrInVar, addr) + "," + fileName;
+  return std::string(Texts().load).append(AddressText(addrInVar, addr)) + "," + fileName;
 }
 
 std::string CKeyCheckLine::Text() const {
-  std::string text = Texts().keyCheck + Dec(var) + ",";
+  std::string text = Dec(Texts().keyCheck, var) + ",";
   if (shift) text += "Shift+";
   if (ctrl) text += "Ctrl+";
   if (alt) text += "Alt+";
