@@ -123,26 +123,8 @@ uint32_t Arithmetic(uint8_t op, uint32_t a, uint32_t b, bool isSigned) {
   }
 }
 
-bool Compare(uint8_t compare, uint32_t a, uint32_t b, bool isSigned) {
-  if (isSigned) {
-    const auto sa = static_cast<int32_t>(a);
-    const auto sb = static_cast<int32_t>(b);
-    switch (compare) {
-      case kCmpEq:
-        return sa == sb;
-      case kCmpNe:
-        return sa != sb;
-      case kCmpGe:
-        return sa >= sb;
-      case kCmpLe:
-        return sa <= sb;
-      case kCmpGt:
-        return sa > sb;
-      case kCmpLt:
-        return sa < sb;
-    }
-    return false;
-  }
+template <typename T>
+bool Holds(uint8_t compare, T a, T b) {
   switch (compare) {
     case kCmpEq:
       return a == b;
@@ -156,8 +138,14 @@ bool Compare(uint8_t compare, uint32_t a, uint32_t b, bool isSigned) {
       return a > b;
     case kCmpLt:
       return a < b;
+    default:  // a comparison no dialog makes never holds
+      return false;
   }
-  return false;  // a comparison no dialog makes is never true
+}
+
+bool Compare(uint8_t compare, uint32_t a, uint32_t b, bool isSigned) {
+  return isSigned ? Holds(compare, static_cast<int32_t>(a), static_cast<int32_t>(b))
+                  : Holds(compare, a, b);
 }
 
 int StopWith(CRunContext& ctx, int32_t error) {
