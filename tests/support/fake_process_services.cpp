@@ -100,41 +100,31 @@ bool CFakeTarget::Write(uint32_t address, const void* src, size_t length) {
   return true;
 }
 
+// Like the system's region query: the region starts at the page that holds
+// the address and runs to the end of its run of like pages (or of the gap).
 std::optional<MemoryRegion> CFakeTarget::QueryRegion(uint32_t address) const {
   const uint32_t base = PageBase(address);
   MemoryRegion region;
+  region.base = base;
+  uint64_t end = 0x100000000ull;
   auto it = pages_.find(base);
   if (it == pages_.end()) {
-    // A free gap: from the end of the previous page run to the next page.
     auto next = pages_.upper_bound(base);
-    uint32_t start = 0;
-    if (next != pages_.begin()) start = std::prev(next)->first + kPageSize;
-    const uint64_t end = next == pages_.end() ? 0x100000000ull : next->first;
-    region.base = start;
-    region.size = static_cast<uint32_t>(std::min<uint64_t>(end - start, 0xFFFFFFFFull));
-    return region;
+    if (next != pages_.end()) end = next->first;
+  } else {
+    const auto same = [&](const Page& p) {
+      return p.readable == it->second.readable && p.writable == it->second.writable;
+    };
+    end = uint64_t{base} + kPageSize;
+    for (auto fwd = std::next(it); fwd != pages_.end() && fwd->first == end && same(fwd->second);
+         ++fwd) {
+      end += kPageSize;
+    }
+    region.committed = true;
+    region.readable = it->second.readable;
+    region.writable = it->second.readable && it->second.writable;
   }
-  // A committed run of pages with the same protections.
-  const auto same = [&](const Page& p) {
-    return p.readable == it->second.readable && p.writable == it->second.writable;
-  };
-  uint32_t start = base;
-  for (auto back = it; back != pages_.begin();) {
-    auto prev = std::prev(back);
-    if (prev->first + kPageSize != back->first || !same(prev->second)) break;
-    start = prev->first;
-    back = prev;
-  }
-  uint64_t end = uint64_t{base} + kPageSize;
-  for (auto fwd = std::next(it); fwd != pages_.end() && fwd->first == end && same(fwd->second);
-       ++fwd) {
-    end += kPageSize;
-  }
-  region.base = start;
-  region.size = static_cast<uint32_t>(std::min<uint64_t>(end - start, 0xFFFFFFFFull));
-  region.committed = true;
-  region.readable = it->second.readable;
-  region.writable = it->second.readable && it->second.writable;
+  region.size = static_cast<uint32_t>(std::min<uint64_t>(end - base, 0xFFFFFFFFull));
   return region;
 }
 
