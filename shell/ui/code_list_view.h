@@ -1,0 +1,88 @@
+// The main window's only view: the code list, one row per code of the
+// engine, with the code's name and check box, its activation, its run status
+// and its last message. It is the engine's status sink and carries out the
+// commands that work on codes and code files.
+#pragma once
+
+#include <QWidget>
+#include <optional>
+#include <string>
+
+#include "engine/code_status_sink.h"
+#include "shell/code_list_commands.h"
+
+class CCodeEngine;
+class CMainFrame;
+class CMemEditState;
+class QTableWidget;
+
+class CCodeListView : public QWidget, public CCodeStatusSink {
+  Q_OBJECT
+
+ public:
+  enum Column { kColumnName, kColumnActivation, kColumnStatus, kColumnMessage, kColumnCount };
+
+  CCodeListView(CCodeEngine& engine, CMemEditState& memEditState, CMainFrame& frame);
+
+  // Carries out a command of the view; false when the command is not one.
+  bool OnCommand(int id);
+
+  void RefreshCodeList();
+  // Copies each row's check box into its code's enabled flag.
+  void SyncChecks();
+  void UpdateTitle();
+
+  // The first selected row, or -1.
+  int SelectedRow() const;
+  void SelectRow(int row);
+
+  void SetStatus(int row, const char* text) override;
+  void SetMessage(int row, const char* text) override;
+  void SetChecked(int row, bool on) override;
+
+  QTableWidget* CodeList() const { return list_; }
+
+ signals:
+  // The user asked for the menu of code commands at a screen position.
+  void contextMenuRequested(const QPoint& globalPos);
+
+ private:
+  void SetCellText(int row, int column, const char* cp932);
+  bool IsChecked(int row) const;
+
+  void OnRun();
+  void OnAdd();
+  void OnEdit();
+  void OnDelete();
+  void OnCopy();
+  void OnCut();
+  void OnPaste();
+  void OnMoveUp();
+  void OnMoveDown();
+  void OnNew();
+  void OnSave();
+  void OnSaveAs();
+  void OnOpen();
+  void OnAppendOpen();
+  void OnCodeSettings();
+  void OnProcessSelect();
+  void OnMemoryEditor();
+  void OnReadMe();
+
+  // Opens the code edit dialog for code index (-1: a new code); true when
+  // the user accepted and the engine's list holds the result.
+  bool EditCode(int index);
+  bool EditCodeSettings();
+  void ShowSelectionAfter(int row);
+  std::optional<std::string> AskCodeFileToOpen();
+  void SaveTo(std::string path);
+  void ShowLoadFailure();
+  // A code file replaced the codes and settings.
+  void StartLoadedFile();
+
+  CCodeEngine& engine_;
+  CMemEditState& memEditState_;
+  CMainFrame& frame_;
+  CCodeListCommands commands_;
+  QTableWidget* list_;
+};
