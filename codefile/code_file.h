@@ -6,8 +6,8 @@
 // Limits. Everything the reader accepts, the writer can write, and the other
 // way round: a string, count or token list over its limit makes the reader
 // refuse the file and the writer refuse to write it (the save fails and the
-// old file stays). Names never exceed their limit when they come from the
-// dialogs, so a refused save means a bug, not a user error.
+// old file stays). The dialogs keep every text within its limit, so a
+// refused save points to a bug rather than to what the user typed.
 #pragma once
 
 #include <cstddef>

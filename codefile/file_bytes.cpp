@@ -72,7 +72,8 @@ void SyncFolder(const std::string& folder) {
 }  // namespace
 
 bool ReadFileBytes(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out) {
-  CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking so that a named pipe is refused instead of waited on.
+  CFileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat info {};
   if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
       static_cast<uint64_t>(info.st_size) > maxBytes) {

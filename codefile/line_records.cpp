@@ -7,13 +7,13 @@
 
 namespace {
 
-void WriteByteThenInt32(CByteWriter& out, uint8_t kind, int32_t value) {
-  out.WriteU8(kind);
+void WriteByteThenInt32(CByteWriter& out, uint8_t byte, int32_t value) {
+  out.WriteU8(byte);
   out.WriteI32(value);
 }
 
-void ReadByteThenInt32(CByteReader& in, uint8_t& kind, int32_t& value) {
-  in.ReadU8(kind);
+void ReadByteThenInt32(CByteReader& in, uint8_t& byte, int32_t& value) {
+  in.ReadU8(byte);
   in.ReadI32(value);
 }
 

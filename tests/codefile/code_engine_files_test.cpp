@@ -293,6 +293,7 @@ TEST_F(CodeEngineFiles, FailedLoadOrAddChangesNothing) {
   const BadFile files[] = {
       {"missing", [](const std::string&) {}, ""},
       {"a folder", [](const std::string& path) { fs::create_directory(path); }, ""},
+      {"a named pipe", [](const std::string& path) { ::mkfifo(path.c_str(), 0600); }, ""},
       {"empty", put({}), ""},
       {"not a code file", put({'P', 'K', 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), ""},
       {"cut in the last record", put(cutInALine), ""},
