@@ -7,11 +7,15 @@
 #include "engine/message_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The first bytes seed the variables; the rest is the template, which is
-  // also what every "$n" marker reads, so substituted markers feed back.
-  int32_t variables[256] = {};
-  const size_t seed = size < sizeof variables ? size : sizeof variables;
-  std::memcpy(variables, data, seed);
+  // The first eight bytes spread values over the variables; the rest is the
+  // template, which is also what every "$n" marker reads, so substituted
+  // markers feed back.
+  uint32_t start = 0, step = 0;
+  const size_t seed = size < 8 ? size : 8;
+  std::memcpy(&start, data, seed < 4 ? seed : 4);
+  if (seed > 4) std::memcpy(&step, data + 4, seed - 4);
+  int32_t variables[256];
+  for (uint32_t i = 0; i < 256; ++i) variables[i] = static_cast<int32_t>(start + i * step);
   const std::string text(reinterpret_cast<const char*>(data) + seed, size - seed);
   const auto readString = [&](uint32_t address, std::string& out) {
     if (address % 7 == 0) return false;
