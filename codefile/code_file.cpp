@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "codefile/byte_stream.h"
-#include "codefile/file_bytes.h"
+#include "platform/file_bytes.h"
 #include "engine/code_engine.h"
 #include "platform/text_codec.h"
 
