@@ -163,9 +163,10 @@ bool FoldIndex(Tokens& tokens, size_t i) {
 bool FoldConstant(Tokens& tokens, size_t i) {
   if (tokens[i].kind != TK_NUMBER) return false;
   const auto a = static_cast<uint32_t>(tokens[i].value);
-  if (IsOperatorToken(tokens[i + 1], "!") || IsOperatorToken(tokens[i + 1], "~")) {
-    const uint32_t result = IsOperatorToken(tokens[i + 1], "!") ? (a == 0 ? 1 : 0) : ~a;
-    Replace(tokens, i, 2, {TK_NUMBER, static_cast<int32_t>(result)});
+  const std::optional<uint32_t> negated =
+      tokens[i + 1].kind == TK_OPERATOR ? ApplyNegation(tokens[i + 1].value, a) : std::nullopt;
+  if (negated) {
+    Replace(tokens, i, 2, {TK_NUMBER, static_cast<int32_t>(*negated)});
     return true;
   }
   const FormulaToken& op = tokens[i + 2];

@@ -9,10 +9,20 @@
 namespace {
 
 bool IsAssignment(int32_t op) {
-  for (const char* text : {"=", "+=", "-=", "*=", "/=", "%=", "&=", "^=", "|="}) {
-    if (op == OperatorCode(text)) return true;
+  switch (op) {
+    case OperatorCode("="):
+    case OperatorCode("+="):
+    case OperatorCode("-="):
+    case OperatorCode("*="):
+    case OperatorCode("/="):
+    case OperatorCode("%="):
+    case OperatorCode("&="):
+    case OperatorCode("^="):
+    case OperatorCode("|="):
+      return true;
+    default:
+      return false;
   }
-  return false;
 }
 
 // "+=" computes what "+" computes: the operator's first character.
@@ -66,12 +76,8 @@ class CFormulaEvaluator {
     ExprEntry& entry = Top();
     uint32_t value;
     if (!Load(entry, value)) return false;
-    if (op == OperatorCode("!")) {
-      entry = {TK_NUMBER, value == 0 ? 1 : 0};
-      return true;
-    }
-    if (op == OperatorCode("~")) {
-      entry = {TK_NUMBER, static_cast<int32_t>(~value)};
+    if (const std::optional<uint32_t> negated = ApplyNegation(op, value)) {
+      entry = {TK_NUMBER, static_cast<int32_t>(*negated)};
       return true;
     }
     return Store(entry, op == OperatorCode("++") ? value + 1 : value - 1);

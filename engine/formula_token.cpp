@@ -5,6 +5,12 @@ bool IsUnaryOperator(int32_t code) {
          code == OperatorCode("--");
 }
 
+std::optional<uint32_t> ApplyNegation(int32_t op, uint32_t value) {
+  if (op == OperatorCode("!")) return value == 0 ? 1 : 0;
+  if (op == OperatorCode("~")) return ~value;
+  return std::nullopt;
+}
+
 std::optional<uint32_t> ApplyValueOperator(int32_t op, uint32_t a, uint32_t b) {
   switch (op) {
     case OperatorCode("+"):

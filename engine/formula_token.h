@@ -31,6 +31,9 @@ constexpr int32_t kIndexOperator = OperatorCode("[]");  // made from a matched "
 // True for ! ~ ++ --, which act on one operand.
 bool IsUnaryOperator(int32_t code);
 
+// The value of !v (1 when v is 0, else 0) or ~v; nullopt for any other operator.
+std::optional<uint32_t> ApplyNegation(int32_t op, uint32_t value);
+
 // The value of a op b for the arithmetic, bitwise, logical and comparison
 // operators, on unsigned 32-bit values: division and remainder by 0 give a,
 // shifts use b modulo 32 and ">>" is logical, comparisons and && || give 1
