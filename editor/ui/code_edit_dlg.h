@@ -65,7 +65,6 @@ class CCodeEditDlg : public QDialog {
   static constexpr int kMenuId = 106;
 
   void accept() override;
-  void reject() override;
 
   // The "編集(&E)" pop-up, for its enabling rules and the context menu.
   QMenu* EditMenu() const { return editMenu_; }

@@ -52,7 +52,7 @@ TEST(FieldReaderTest, VariableMustLieInZeroTo255) {
     CFieldReader reader;
     EXPECT_EQ(reader.Variable(text, kMsgVariableRangeShort), value) << text;
     EXPECT_EQ(reader.Failed(), refused) << text;
-    if (refused) EXPECT_EQ(reader.Message(), kMsgVariableRangeShort);
+    EXPECT_EQ(reader.Message(), refused ? kMsgVariableRangeShort : "") << text;
   }
 }
 
