@@ -1,0 +1,113 @@
+// The value input dialog: the formats offered, the starting text and the
+// reading by the format selected at OK.
+#include "search/ui/value_input_dlg.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "engine/code_engine.h"
+#include "platform/text_codec.h"
+#include "tests/support/fake_process_services.h"
+#include "tests/support/recording_ui_services.h"
+
+namespace {
+
+class ValueInputDlgTest : public ::testing::Test {
+ protected:
+  CValueInputDlg& Open(unsigned formats) {
+    dlg = std::make_unique<CValueInputDlg>(formats);
+    dlg->show();
+    return *dlg;
+  }
+  QComboBox* Formats() const {
+    return dlg->findChild<QComboBox*>(QString::number(CValueInputDlg::kIdFormat));
+  }
+  QLineEdit* Input() const {
+    return dlg->findChild<QLineEdit*>(QString::number(CValueInputDlg::kIdInput));
+  }
+  bool Ok() {
+    QTest::mouseClick(dlg->findChild<QPushButton*>(QString::number(CValueInputDlg::kIdOk)),
+                      Qt::LeftButton);
+    return dlg->result() == QDialog::Accepted && !dlg->isVisible();
+  }
+  // The value read from text with only that format offered.
+  int32_t Read(CValueInputDlg::Format format, const char* text) {
+    Open(format);
+    Input()->setText(text);
+    EXPECT_TRUE(Ok()) << text;
+    return dlg->Value();
+  }
+
+  CFakeProcessServices services;
+  CRecordingUiServices ui;
+  CCodeEngine engine{services, ui};
+  std::unique_ptr<CValueInputDlg> dlg;
+};
+
+TEST_F(ValueInputDlgTest, HexOnlyDisablesTheListAndShowsEightDigits) {
+  Open(CValueInputDlg::kHex);
+  dlg->SetTitle("アドレス入力");
+  dlg->SetValue(-1);
+  EXPECT_EQ(dlg->windowTitle().toStdString(), "アドレス入力");
+  EXPECT_FALSE(Formats()->isEnabled());
+  ASSERT_EQ(Formats()->count(), 1);
+  EXPECT_EQ(Formats()->currentText().toStdString(), "16進数");
+  EXPECT_EQ(Input()->text().toStdString(), "FFFFFFFF");
+  dlg->SetValue(0x1F);
+  EXPECT_EQ(Input()->text().toStdString(), "0000001F");
+}
+
+TEST_F(ValueInputDlgTest, TheTextIsReadByTheFormatSelectedAtOk) {
+  Open(CValueInputDlg::kDecimal | CValueInputDlg::kHex);
+  dlg->SetTitle("");
+  dlg->SetValue(255);
+  EXPECT_EQ(dlg->windowTitle().toStdString(), "数値を入力");
+  EXPECT_TRUE(Formats()->isEnabled());
+  EXPECT_EQ(Input()->text().toStdString(), "255");
+  Formats()->setCurrentIndex(1);
+  EXPECT_EQ(Input()->text().toStdString(), "255");
+  ASSERT_TRUE(Ok());
+  EXPECT_EQ(dlg->SelectedFormat(), CValueInputDlg::kHex);
+  EXPECT_EQ(dlg->Value(), 0x255);
+}
+
+TEST_F(ValueInputDlgTest, NumbersFollowTheHexAndDecimalTextRules) {
+  EXPECT_EQ(Read(CValueInputDlg::kHex, "0x1F"), 31);
+  EXPECT_EQ(Read(CValueInputDlg::kHex, "1F"), 31);
+  EXPECT_EQ(Read(CValueInputDlg::kHex, "1 F"), -1);
+  EXPECT_EQ(Read(CValueInputDlg::kHex, "-1"), -1);
+  EXPECT_EQ(Read(CValueInputDlg::kHex, ""), 0);
+  EXPECT_EQ(Read(CValueInputDlg::kHex, "ABCDEF0123"), static_cast<int32_t>(0xCDEF0123));
+  EXPECT_EQ(Read(CValueInputDlg::kDecimal, "12abc"), 12);
+  EXPECT_EQ(Read(CValueInputDlg::kDecimal, " -7"), -7);
+  EXPECT_EQ(Read(CValueInputDlg::kDecimal, "x"), 0);
+}
+
+TEST_F(ValueInputDlgTest, AStringComesBackAsCp932AndCancelTouchesNothing) {
+  Open(CValueInputDlg::kString);
+  dlg->SetText(Cp932("体力"));
+  dlg->SetValue(5);
+  EXPECT_FALSE(Formats()->isEnabled());
+  EXPECT_EQ(Input()->text().toStdString(), "体力");
+  Input()->setText("魔力😀");
+  EXPECT_FALSE(Ok());
+  EXPECT_EQ(ui.messages.size(), 1u);
+  Input()->setText("魔力");
+  ASSERT_TRUE(Ok());
+  EXPECT_EQ(dlg->Text(), Cp932("魔力"));
+  EXPECT_EQ(dlg->Value(), 5);
+
+  Open(CValueInputDlg::kDecimal | CValueInputDlg::kString);
+  dlg->SetValue(3);
+  dlg->SetText("old");
+  Input()->setText("99");
+  dlg->reject();
+  EXPECT_EQ(dlg->Value(), 3);
+  EXPECT_EQ(dlg->Text(), "old");
+}
+
+}  // namespace
