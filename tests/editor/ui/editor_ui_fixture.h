@@ -38,7 +38,7 @@ inline void Click(const QObject* dialog, int id) {
   QTest::mouseClick(Control<QPushButton>(dialog, id), Qt::LeftButton);
 }
 
-class EditorUiTest : public ::testing::Test {
+class ModalUiTest : public ::testing::Test {
  protected:
   // Runs drive on the next modal dialog that opens, inside its event loop.
   // A dialog that drive leaves open is a failure and is closed with Cancel,
@@ -60,12 +60,16 @@ class EditorUiTest : public ::testing::Test {
     timer->start();
   }
 
+ private:
+  QObject modalWatch_;
+};
+
+// An engine over in-memory process services.
+class EditorUiTest : public ModalUiTest {
+ protected:
   std::string LastMessage() const { return ui.messages.empty() ? "" : ui.messages.back(); }
 
   CFakeProcessServices services;
   CRecordingUiServices ui;
   CCodeEngine engine{services, ui};
-
- private:
-  QObject modalWatch_;
 };
