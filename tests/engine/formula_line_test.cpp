@@ -1,10 +1,6 @@
 // Running typed-arithmetic lines against an in-memory target, and once
 // against a real child process.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -14,6 +10,7 @@
 #include "tests/engine/formula_test_tokens.h"
 #include "tests/support/fake_process_services.h"
 #include "tests/support/recording_ui_services.h"
+#include "tests/support/target_process.h"
 
 namespace {
 
@@ -33,6 +30,22 @@ Tokens CompiledTokens(const std::string& source, bool fold) {
   return line.tokens;
 }
 
+// Runs a code of one typed-arithmetic line; returns the code's last error.
+int32_t RunLine(CCodeEngine& engine, Tokens tokens, uint8_t width = kWidth32) {
+  auto line = std::make_unique<CFormulaLine>();
+  line->tokens = std::move(tokens);
+  line->width = width;
+  CCode code;
+  code.lines.push_back(std::move(line));
+  engine.Run(code);
+  return code.lastError;
+}
+
+int32_t RunLine(CCodeEngine& engine, const std::string& source, uint8_t width = kWidth32,
+                bool fold = true) {
+  return RunLine(engine, CompiledTokens(source, fold), width);
+}
+
 class FormulaLineTest : public ::testing::Test {
  protected:
   FormulaLineTest() : game(services.AddProcess(100, "game.exe")) {
@@ -42,19 +55,11 @@ class FormulaLineTest : public ::testing::Test {
     EXPECT_TRUE(engine.Attach(100, "GAME.EXE"));
   }
 
-  // Runs a code whose only line holds tokens; returns the code's last error.
   int32_t RunTokens(Tokens tokens, uint8_t width = kWidth32) {
-    auto line = std::make_unique<CFormulaLine>();
-    line->tokens = std::move(tokens);
-    line->width = width;
-    CCode code;
-    code.lines.push_back(std::move(line));
-    engine.Run(code);
-    return code.lastError;
+    return RunLine(engine, std::move(tokens), width);
   }
-
   int32_t Run(const std::string& source, uint8_t width = kWidth32, bool fold = true) {
-    return RunTokens(CompiledTokens(source, fold), width);
+    return RunLine(engine, source, width, fold);
   }
 
   CFakeProcessServices services;
@@ -253,73 +258,26 @@ TEST_F(FormulaLineTest, MalformedTokenListsStopWithoutTouchingAnything) {
   }
 }
 
-// A child of this test waits on a pipe; what the line wrote into its page
-// is what the child reports back.
-class ChildTarget {
- public:
-  ChildTarget() {
-    void* mapping =
-        mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
-    if (mapping == MAP_FAILED || pipe(go_) != 0 || pipe(report_) != 0) return;
-    page = static_cast<uint32_t*>(mapping);
-    pid = fork();
-    if (pid == 0) {
-      char signal;
-      if (read(go_[0], &signal, 1) == 1 && write(report_[1], page, 4) == 4) _exit(0);
-      _exit(1);
-    }
-  }
-  ~ChildTarget() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
-    for (int fd : {go_[0], go_[1], report_[0], report_[1]}) close(fd);
-    if (page) munmap(page, 4096);
-  }
-
-  // Lets the child report the first word of its page.
-  uint32_t ReportedWord() {
-    uint32_t word = 0;
-    if (write(go_[1], "x", 1) != 1 || read(report_[0], &word, 4) != 4) ADD_FAILURE();
-    return word;
-  }
-
-  uint32_t* page = nullptr;
-  pid_t pid = -1;
-
- private:
-  int go_[2] = {-1, -1};
-  int report_[2] = {-1, -1};
-};
-
-TEST(FormulaLineRealTargetTest, WritesIntoARunningChildAndFailsAtAddressZero) {
-  ChildTarget child;
-  ASSERT_GT(child.pid, 0);
+TEST(FormulaLineRealTargetTest, WritesIntoARunningChildAndFailsWhereNothingCanBeWritten) {
+  CTargetProcess child;
+  ASSERT_TRUE(child.Ready());
   std::unique_ptr<CProcessServices> services = CreateSystemProcessServices();
   CRecordingUiServices ui;
   CCodeEngine engine(*services, ui);
-  ASSERT_TRUE(engine.Attach(static_cast<uint32_t>(child.pid), "CHILD"));
+  ASSERT_TRUE(engine.Attach(child.Pid(), "TEST_TARGET"));
+  auto run = [&engine](const std::string& source) { return RunLine(engine, source); };
 
-  auto line = std::make_unique<CFormulaLine>();
-  CFormulaLine& formula = *line;
-  CCode code;
-  code.lines.push_back(std::move(line));
+  EXPECT_EQ(run("mem[0]=1;"), kErrMemoryWrite);
+  EXPECT_EQ(run("mem[" + std::to_string(child.Address("hole")) + "]=1;"), kErrMemoryWrite);
 
-  formula.source = "mem[0]=1;";
-  CFormulaCompiler compiler = DialogCompiler();
-  ASSERT_TRUE(compiler.Compile(formula));
-  EXPECT_FALSE(engine.Run(code));
-  EXPECT_EQ(code.lastError, kErrMemoryWrite);
-
-  const auto address = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(child.page));
-  formula.source =
-      "mem[" + std::to_string(address) + "]=0x1234+mem[" + std::to_string(address) + "];";
-  ASSERT_TRUE(compiler.Compile(formula));
-  compiler.Fold(formula);
-  EXPECT_TRUE(engine.Run(code));
-  EXPECT_EQ(child.ReportedWord(), 0x1234u);
-  EXPECT_EQ(*child.page, 0u);  // our own copy of the page is untouched
+  const std::string pattern = std::to_string(child.Address("pattern"));
+  EXPECT_EQ(run("val[1]=mem[" + pattern + "];mem[" + pattern + "]=0x12345678;"), kErrNone);
+  EXPECT_EQ(run("val[2]=mem[" + pattern + "];"), kErrNone);
+  const int32_t firstWord = CTargetProcess::PatternByte(0) | CTargetProcess::PatternByte(1) << 8 |
+                            CTargetProcess::PatternByte(2) << 16 |
+                            CTargetProcess::PatternByte(3) << 24;
+  EXPECT_EQ(engine.variables[1], firstWord);
+  EXPECT_EQ(engine.variables[2], 0x12345678);
 }
 
 }  // namespace
