@@ -30,7 +30,9 @@ bool CCodeEngine::ReadMemory(uint32_t address, void* dest, size_t length) {
 }
 
 bool CCodeEngine::WriteMemory(uint32_t address, const void* src, size_t length) {
-  return process_ && process_->Write(address, src, length);
+  if (!process_ || !process_->Write(address, src, length)) return false;
+  UpdateCache(address, src, length);
+  return true;
 }
 
 bool CCodeEngine::AsyncKeyState(int virtualKey) {

@@ -149,6 +149,20 @@ TEST_F(AttachmentTest, CachedReadAtAPagesLastByteTakesTheNextPagesBytes) {
   EXPECT_EQ(game.readCount, 1);
 }
 
+TEST_F(AttachmentTest, WritesReachTheCachedBytesWithoutANewRead) {
+  ASSERT_TRUE(engine.Attach(100, "GAME.EXE"));
+  uint32_t value = 0;
+  ASSERT_TRUE(engine.ReadCached(&value, 0x400000, 4));
+  const uint32_t written = 0xCAFEF00D;
+  ASSERT_TRUE(engine.WriteMemory(0x400FFE, &written, 4));  // into the 16 bytes past the page
+  ASSERT_TRUE(engine.WriteMemory(0x401800, &written, 4));  // beyond what is cached
+  ASSERT_TRUE(engine.ReadCached(&value, 0x400FFE, 4));
+  EXPECT_EQ(value, 0xCAFEF00Du);
+  EXPECT_EQ(game.readCount, 1);
+  ASSERT_TRUE(engine.ReadCached(&value, 0x401800, 4));
+  EXPECT_EQ(value, 0xCAFEF00Du);
+}
+
 TEST_F(AttachmentTest, CachedReadRunningIntoAnUnreadablePageFails) {
   game.Map(0x402000, kPage, /*readable=*/false);
   game.PokeValue<uint16_t>(0x401FFE, 0xBEEF);

@@ -290,13 +290,13 @@ TEST_F(InterpreterTest, MemoryDestinationsWriteTheLowBytesOfTheWidth) {
   EXPECT_EQ(engine.variables[5], 0x12345678);
 }
 
-TEST_F(InterpreterTest, AWriteDoesNotRefreshTheReadCacheButSignedReadsSeeIt) {
+TEST_F(InterpreterTest, CachedAndSignedReadsBothSeeAnEarlierWriteOfTheRun) {
   target.PokeValue<uint32_t>(kData, 1);
   auto code = CodeOf(Copy(ToVar(0), Mem(kData), kU32), Copy(ToMem(kData), Dec(2)),
                      Copy(ToVar(1), Mem(kData), kU32), Copy(ToVar(2), Mem(kData), kS32));
   EXPECT_TRUE(Run(*code));
   EXPECT_EQ(engine.variables[0], 1);
-  EXPECT_EQ(engine.variables[1], 1);
+  EXPECT_EQ(engine.variables[1], 2);
   EXPECT_EQ(engine.variables[2], 2);
   // The next run starts with an empty cache.
   auto again = CodeOf(Copy(ToVar(3), Mem(kData), kU32));
