@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "codefile/file_bytes.h"
+#include "platform/file_bytes.h"
 #include "platform/program_folder.h"
 
 namespace {

@@ -6,7 +6,6 @@ constexpr int kIdrMainFrame = 100;
 constexpr int kIdsAppTitle = 57344;  // the same text as kIdrMainFrame's string
 constexpr int kIdsIdle = 57345;      // the status bar's idle prompt
 constexpr int kIddAbout = 108;
-constexpr int kIdiDefaultProgram = 107;
 
 // The code list of the main window.
 constexpr int kIdcCodeList = 1000;
