@@ -198,8 +198,9 @@ void CCodeEditDlg::BuildControls() {
   okButton_->setObjectName(ObjectName(kIdOk));
   cancelButton_ = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ"), client_);
   cancelButton_->setObjectName(ObjectName(kIdCancel));
-  // Enter in the line list edits a line; it must not press OK.
-  okButton_->setAutoDefault(false);
+  // Enter presses OK, except in the line list, whose key filter takes it
+  // to edit the selected line.
+  okButton_->setDefault(true);
   cancelButton_->setAutoDefault(false);
   connect(okButton_, &QPushButton::clicked, this, &CCodeEditDlg::accept);
   connect(cancelButton_, &QPushButton::clicked, this, &CCodeEditDlg::reject);

@@ -62,7 +62,7 @@ TEST_F(CodeEditDlgTest, ANewCodeWithoutLinesIsAppendedOnceItHasAName) {
 
   SetText(dlg.get(), CCodeEditDlg::kIdName, "体力");
   Control<QComboBox>(dlg.get(), CCodeEditDlg::kIdActivation)->setCurrentIndex(1);
-  Click(dlg.get(), CCodeEditDlg::kIdOk);
+  QTest::keyClick(Control<QLineEdit>(dlg.get(), CCodeEditDlg::kIdName), Qt::Key_Return);
   EXPECT_EQ(dlg->result(), QDialog::Accepted);
   ASSERT_EQ(engine.codes.size(), 2u);
   EXPECT_EQ(engine.codes[1]->name, Cp932("体力"));
