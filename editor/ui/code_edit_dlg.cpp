@@ -95,8 +95,6 @@ constexpr int kPasteItem = 4;
 
 constexpr int kDialogSize = 480;
 constexpr int kColumnWidth = 300;
-constexpr char kFixedFont[] = "IPAGothic";
-constexpr int kFixedFontPoints = 9;
 
 QString Utf8(const std::string& text) {
   return QString::fromStdString(text);
@@ -185,7 +183,7 @@ void CCodeEditDlg::BuildControls() {
   lineList_->setRootIsDecorated(false);
   lineList_->setUniformRowHeights(true);
   lineList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  lineList_->setFont(QFont(kFixedFont, kFixedFontPoints));
+  lineList_->setFont(FixedPitchFont());
   lineList_->header()->setStretchLastSection(false);
   lineList_->setColumnWidth(0, kColumnWidth);
   lineList_->setContextMenuPolicy(Qt::CustomContextMenu);

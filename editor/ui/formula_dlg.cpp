@@ -7,13 +7,8 @@
 #include "engine/formula_token.h"
 #include "platform/text_codec.h"
 
-namespace {
-constexpr char kFixedFont[] = "IPAGothic";
-constexpr int kFixedFontPoints = 9;
-}  // namespace
-
 CFormulaDlg::CFormulaDlg(QWidget* parent) : CLineDlg(kFormulaLine, "手入力演算", parent) {
-  setFont(QFont(kFixedFont, kFixedFontPoints));
+  setFont(FixedPitchFont());
   compiler_.AddWord(TK_VAL, 0, "val");
   compiler_.AddWord(TK_MEM, 0, "mem");
   AddWidthAndSign(kIdWidth, kIdSign);

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -179,6 +180,10 @@ uint8_t CAddressField::InVar() const {
 int32_t CAddressField::Read(CFieldReader& reader) const {
   const std::string text = value_->text().toStdString();
   return InVar() ? reader.Variable(text, kMsgVariableRangeShort) : reader.Hex(text);
+}
+
+QFont FixedPitchFont() {
+  return QFont(QStringLiteral("IPAGothic"), 9);
 }
 
 bool HasLineDlg(uint8_t kind) {

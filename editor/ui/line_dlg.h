@@ -14,6 +14,7 @@ class CCodeLine;
 class CCp932LineEdit;
 class CFieldReader;
 class QComboBox;
+class QFont;
 class QGridLayout;
 class QGroupBox;
 class QLayout;
@@ -92,6 +93,10 @@ class CLineDlg : public QDialog {
   QComboBox* width_ = nullptr;
   QComboBox* sign_ = nullptr;
 };
+
+// The fixed-pitch font in which indented lines and expressions line up
+// (IPAGothic stands in for "ＭＳ ゴシック", 9 points).
+QFont FixedPitchFont();
 
 // Whether a line of this kind has fields and so a dialog.
 bool HasLineDlg(uint8_t kind);
