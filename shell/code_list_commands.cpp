@@ -7,12 +7,13 @@
 #include "engine/code_status_sink.h"
 #include "platform/text_codec.h"
 
-CRunnerSuspension::CRunnerSuspension(CCodeEngine& engine) : engine_(engine) {
+CRunnerSuspension::CRunnerSuspension(CCodeEngine& engine)
+    : engine_(engine), wasSuspended_(engine.runnerSuspended) {
   engine_.runnerSuspended = true;
 }
 
 CRunnerSuspension::~CRunnerSuspension() {
-  engine_.runnerSuspended = false;
+  engine_.runnerSuspended = wasSuspended_;
 }
 
 bool CCodeListCommands::ValidRow(int row) const {

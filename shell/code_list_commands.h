@@ -46,7 +46,8 @@ class CCodeListCommands {
   CCodeEngine& engine_;
 };
 
-// Keeps the runner from running codes while the code list or a code changes.
+// Keeps the runner from running codes while the code list or a code changes;
+// suspensions may nest.
 class CRunnerSuspension {
  public:
   explicit CRunnerSuspension(CCodeEngine& engine);
@@ -56,4 +57,5 @@ class CRunnerSuspension {
 
  private:
   CCodeEngine& engine_;
+  const bool wasSuspended_;
 };

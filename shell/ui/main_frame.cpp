@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
-#include <QTableWidget>
 #include <QToolBar>
 #include <algorithm>
 #include <span>

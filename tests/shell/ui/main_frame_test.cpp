@@ -598,6 +598,24 @@ TEST_F(MainFrameTest, AddSuspendsTheRunnerWhileTheEditorIsOpen) {
   EXPECT_EQ(CodeNames(), (Names{"a"}));
 }
 
+TEST_F(MainFrameTest, AcceptedCodeSettingsRestartTheTimerAndTheDelay) {
+  Attach();
+  engine_.timerInterval = 250;
+  engine_.delayElapsed = 5000;
+  engine_.dedicatedExe = "GAME.EXE";
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    dialog->accept();
+  });
+  Command(kIdCodeSettings);
+  EXPECT_EQ(frame_.RunnerTimerInterval(), 250);
+  EXPECT_EQ(engine_.delayElapsed, 0u);
+  EXPECT_EQ(engine_.dedicatedMatch, 1);
+  EXPECT_EQ(Title(), "Tavrel - GAME.EXE");
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
 TEST_F(MainFrameTest, TimerRunsTheCheckedTimerCodes) {
   Attach();
   View().UpdateTitle();
