@@ -3,26 +3,8 @@
 
 #include "engine/code_engine.h"
 #include "platform/ui_services.h"
+#include "process/process_name.h"
 #include "process/process_services.h"
-
-namespace {
-
-// Upper-cases ASCII letters, leaving both bytes of every two-byte CP932
-// character alone.
-std::string UpperCaseCp932(const std::string& name) {
-  std::string upper = name;
-  for (size_t i = 0; i < upper.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(upper[i]);
-    if (byte & 0x80) {
-      ++i;
-    } else if (byte >= 'a' && byte <= 'z') {
-      upper[i] = static_cast<char>(byte - 'a' + 'A');
-    }
-  }
-  return upper;
-}
-
-}  // namespace
 
 bool CCodeEngine::Attach(uint32_t processId, const std::string& exeName) {
   Detach();
@@ -50,7 +32,7 @@ int CCodeEngine::AutoAttach() {
   if (autoAttach == 0 || dedicatedExe.empty() || (dedicatedMatch == 1 && process_)) return 0;
   dedicatedMatch = 0;
   for (const ProcessEntry& entry : processServices_.ListProcesses()) {
-    const std::string name = UpperCaseCp932(entry.exeName);
+    const std::string name = EngineExeName(entry.exeName);
     if (name == dedicatedExe) {
       dedicatedMatch = Attach(entry.pid, name) ? 1 : 0;
       break;

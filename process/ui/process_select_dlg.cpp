@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/text_codec.h"
+#include "process/process_name.h"
 #include "process/process_services.h"
 #include "process/ui/exclude_list_dlg.h"
 
@@ -32,20 +32,6 @@ QIcon DefaultProgramIcon() {
 // The desktop icon theme's icon for a program is named after it.
 QIcon ProgramIcon(const QString& exeName, const QIcon& fallback) {
   return QIcon::fromTheme(exeName.toLower(), fallback);
-}
-
-// Letters a-z become A-Z; nothing else changes, so no byte of a multi-byte
-// UTF-8 character is touched.
-std::string UpperCaseAscii(std::string name) {
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return name;
-}
-
-// The engine keeps names in CP932; a name CP932 cannot hold keeps its bytes.
-std::string ModelName(const std::string& systemName) {
-  return Utf8ToCp932(systemName).value_or(systemName);
 }
 
 std::string SystemName(const QTreeWidgetItem& item) {
@@ -135,7 +121,7 @@ void CProcessSelectDlg::accept() {
   const int row = SelectedRow();
   if (row < 0) return;
   const QTreeWidgetItem* item = list_->topLevelItem(row);
-  exeName_ = ModelName(UpperCaseAscii(SystemName(*item)));
+  exeName_ = EngineExeName(SystemName(*item));
   processId_ = item->text(kColumnId).toUInt();
   QDialog::accept();
 }
