@@ -11,6 +11,7 @@ PACKAGES=(
   libx11-dev libxi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic xdg-utils
+  xvfb xauth libxtst6
 )
 
 install_packages() {
