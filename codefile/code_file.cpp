@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "codefile/byte_stream.h"
-#include "platform/file_bytes.h"
 #include "engine/code_engine.h"
+#include "platform/file_bytes.h"
 #include "platform/text_codec.h"
 
 namespace {

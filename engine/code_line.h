@@ -27,7 +27,9 @@ enum LineKind : uint8_t {
 
 // Width codes: how many bytes a memory operand has.
 enum Width : uint8_t { kWidth8 = 0, kWidth16 = 1, kWidth32 = 2 };
-constexpr int WidthBytes(uint8_t width) { return width == kWidth8 ? 1 : width == kWidth16 ? 2 : 4; }
+constexpr int WidthBytes(uint8_t width) {
+  return width == kWidth8 ? 1 : width == kWidth16 ? 2 : 4;
+}
 
 enum OperandKind : uint8_t {
   LiteralHex = 0,
