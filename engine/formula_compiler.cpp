@@ -191,8 +191,8 @@ bool CFormulaCompiler::Compile(CFormulaLine& line) {
   operators_.assign(1, FormulaToken{TK_OPERATOR, kFloorMarker});
   const std::string text = WithoutSpaces(line.source);
   for (size_t pos = 0; pos < text.size();) {
-    const std::string_view piece =
-        std::string_view(text).substr(pos, TokenLength(text.substr(pos)));
+    const std::string_view rest = std::string_view(text).substr(pos);
+    const std::string_view piece = rest.substr(0, TokenLength(rest));
     pos += piece.size();
     FormulaToken token;
     if (!Classify(piece, token)) {

@@ -43,18 +43,6 @@ std::string Unescape(std::string_view text) {
   return out;
 }
 
-// Cuts text to at most maxBytes without splitting a two-byte character.
-void CutToBytes(std::string& text, size_t maxBytes) {
-  if (text.size() <= maxBytes) return;
-  size_t end = 0;
-  while (end < maxBytes) {
-    const size_t next = end + (IsCp932LeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1);
-    if (next > maxBytes) break;
-    end = next;
-  }
-  text.resize(end);
-}
-
 std::optional<std::string> MarkerText(const Marker& marker, const int32_t* variables,
                                       const TargetStringReader& readString) {
   const int32_t value = variables[marker.variable];
@@ -94,7 +82,7 @@ std::optional<std::string> ExpandMessage(std::string_view text, const int32_t* v
     if (!substitute) return std::nullopt;
     work = Unescape(std::string_view(work).substr(0, pos)) + *substitute +
            Unescape(std::string_view(work).substr(pos + marker->length));
-    CutToBytes(work, kMaxMessageBytes);
+    CutCp932Bytes(work, kMaxMessageBytes);
     ++substitutions;
     pos = 0;
     firstMarker = 1;

@@ -35,6 +35,23 @@ int OpenSaveFolder() {
   return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+// Enters the folders that name passes through, one at a time and never
+// through a symbolic link, so that a link to a folder placed in the save
+// folder cannot lead out of it. Takes over folder (closing it) and returns
+// the folder that holds the last part, which is left in name; -1 when a
+// part cannot be entered.
+int EnterFolders(int folder, std::string& name) {
+  for (size_t slash; folder >= 0 && (slash = name.find('/')) != std::string::npos;) {
+    const std::string part = name.substr(0, slash);
+    name.erase(0, slash + 1);
+    if (part.empty()) continue;
+    const int inner = openat(folder, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(folder);
+    folder = inner;
+  }
+  return folder;
+}
+
 }  // namespace
 
 std::string SaveFolderPath() {
@@ -43,10 +60,10 @@ std::string SaveFolderPath() {
 
 std::optional<CSaveFile> CSaveFile::Open(std::string_view cp932Name, Mode mode) {
   if (cp932Name.find('\0') != std::string_view::npos) return std::nullopt;
-  const std::string name = Cp932ToUtf8(cp932Name);
+  std::string name = Cp932ToUtf8(cp932Name);
   if (!IsConfinedName(name)) return std::nullopt;
 
-  const int folder = OpenSaveFolder();
+  const int folder = EnterFolders(OpenSaveFolder(), name);
   if (folder < 0) return std::nullopt;
   // Non-blocking, so that a FIFO placed there cannot hang the run; it is
   // refused below anyway.

@@ -21,7 +21,8 @@ class CSaveFile {
 
   // Opens cp932Name inside the save folder, which is created if missing.
   // A name that could lead out of it (absolute, a ".." part, a backslash,
-  // a NUL), a symbolic link and anything but a regular file cannot be opened.
+  // a NUL), a symbolic link (the file itself or a folder on the way) and
+  // anything but a regular file cannot be opened.
   static std::optional<CSaveFile> Open(std::string_view cp932Name, Mode mode);
 
   CSaveFile(CSaveFile&& other) noexcept;

@@ -78,3 +78,14 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
 std::string Cp932(std::string_view utf8) {
   return Utf8ToCp932(utf8).value_or(std::string());
 }
+
+void CutCp932Bytes(std::string& text, size_t maxBytes) {
+  if (text.size() <= maxBytes) return;
+  size_t end = 0;
+  while (end < maxBytes) {
+    const size_t next = end + (IsCp932LeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1);
+    if (next > maxBytes) break;
+    end = next;
+  }
+  text.resize(end);
+}

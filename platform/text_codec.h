@@ -20,3 +20,6 @@ std::string Cp932(std::string_view utf8);
 constexpr bool IsCp932LeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
 }
+
+// Cuts text to at most maxBytes without splitting a two-byte character.
+void CutCp932Bytes(std::string& text, size_t maxBytes);

@@ -4,6 +4,7 @@
 
 std::string EngineExeName(const std::string& systemName) {
   std::string name = Utf8ToCp932(systemName).value_or(systemName);
+  CutCp932Bytes(name, kEngineExeNameBytes);
   for (size_t i = 0; i < name.size(); ++i) {
     const auto byte = static_cast<unsigned char>(name[i]);
     if (IsCp932LeadByte(byte)) {

@@ -96,6 +96,23 @@ TEST_F(AttachmentTest, AutoAttachLeavesTwoByteCharactersAlone) {
   EXPECT_EQ(engine.attachedPid, 300u);
 }
 
+// Code files and the code settings keep at most 259 bytes of the name, so a
+// longer name is known by its first 259 bytes, cut between characters.
+TEST_F(AttachmentTest, LongNamesAreKnownByTheirFirst259Bytes) {
+  services.AddProcess(400, std::string(300, 'l') + ".exe");
+  services.AddProcess(500, std::string(258, 'k') + "\xE3\x81\x82.exe");  // ...あ.exe
+  engine.autoAttach = 1;
+  engine.dedicatedExe = std::string(259, 'L');
+  EXPECT_EQ(engine.AutoAttach(), 1);
+  EXPECT_EQ(engine.attachedPid, 400u);
+
+  engine.dedicatedExe = std::string(258, 'K');
+  engine.Detach();
+  EXPECT_EQ(engine.AutoAttach(), 1);
+  EXPECT_EQ(engine.attachedPid, 500u);
+  EXPECT_EQ(engine.attachedExe, engine.dedicatedExe);
+}
+
 TEST_F(AttachmentTest, CheckDedicatedComparesNamesAndWarnsOncePerCall) {
   engine.dedicatedExe = "game.exe";
   ASSERT_TRUE(engine.Attach(100, "GAME.EXE"));

@@ -201,6 +201,27 @@ TEST_F(DataFileLineTest, SymbolicLinksOutOfTheFolderAreNotFollowed) {
   EXPECT_EQ(Contents(outside), "secret");
 }
 
+TEST_F(DataFileLineTest, FolderLinksOutOfTheFolderAreNotFollowed) {
+  const fs::path outsideFolder = fs::path(ProgramFolder()) / (prefix + "_outside");
+  created.push_back(outsideFolder);
+  fs::create_directories(outsideFolder);
+  WriteFile(outsideFolder / "a.dat", "secret");
+  fs::create_directories(Folder());
+  const std::string link = Name("_linked");
+  fs::create_directory_symlink(outsideFolder, Folder() / link);
+
+  for (const std::string& name : {link + "/a.dat", link + "/new.dat", "./" + link + "//a.dat"}) {
+    auto load = CodeOf(Load(Literal(kData), name));
+    EXPECT_FALSE(Run(*load)) << name;
+    EXPECT_EQ(load->lastError, kErrFileRead) << name;
+    auto save = CodeOf(Save(Literal(kData), Literal(2), name));
+    EXPECT_FALSE(Run(*save)) << name;
+    EXPECT_EQ(save->lastError, kErrNone) << name;
+  }
+  EXPECT_EQ(Contents(outsideFolder / "a.dat"), "secret");
+  EXPECT_FALSE(fs::exists(outsideFolder / "new.dat"));
+}
+
 TEST_F(DataFileLineTest, AFifoDoesNotHangTheRun) {
   fs::create_directories(Folder());
   const std::string fifo = Name("_fifo");
