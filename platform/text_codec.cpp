@@ -53,6 +53,11 @@ Converter& FromUtf8() {
   return converter;
 }
 
+// A byte that may follow a lead byte; any other byte is a character of its own.
+bool IsCp932TrailByte(unsigned char byte) {
+  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
 }  // namespace
 
 std::string Cp932ToUtf8(std::string_view cp932) {
@@ -61,8 +66,8 @@ std::string Cp932ToUtf8(std::string_view cp932) {
   while (!cp932.empty()) {
     if (ToUtf8().Convert(cp932, out)) break;
     out += "\xEF\xBF\xBD";  // U+FFFD for the byte that has no character
-    const bool pair =
-        IsCp932LeadByte(static_cast<unsigned char>(cp932.front())) && cp932.size() > 1;
+    const bool pair = cp932.size() > 1 && IsCp932LeadByte(static_cast<unsigned char>(cp932[0])) &&
+                      IsCp932TrailByte(static_cast<unsigned char>(cp932[1]));
     cp932.remove_prefix(pair ? 2 : 1);
   }
   return out;

@@ -28,4 +28,6 @@ TEST(TextCodec, ShowsUndefinedBytesAsReplacementAndGoesOn) {
             "C");
   // A lead byte at the very end.
   EXPECT_EQ(Cp932ToUtf8("Z\x82"), "Z\xEF\xBF\xBD");
+  // A lead byte before a byte that cannot follow it takes only itself.
+  EXPECT_EQ(Cp932ToUtf8("\x82 A\x82\x0A"), "\xEF\xBF\xBD A\xEF\xBF\xBD\n");
 }
