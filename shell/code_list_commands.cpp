@@ -93,23 +93,13 @@ void CCodeListCommands::Clear() {
 
 bool CCodeListCommands::Open(const std::string& path) {
   engine_.loadError.clear();
-  if (!engine_.LoadFile(path)) return false;
-  StartLoadedFile();
-  return true;
+  return engine_.LoadFile(path);
 }
 
 bool CCodeListCommands::AppendOpen(const std::string& path) {
   if (engine_.filePath.empty()) return Open(path);
   engine_.loadError.clear();
-  if (!engine_.AddFile(path)) return false;
-  ResetKeyStates();
-  return true;
-}
-
-void CCodeListCommands::StartLoadedFile() {
-  ResetKeyStates();
-  engine_.CheckDedicated(true);
-  engine_.delayElapsed = 0;
+  return engine_.AddFile(path);
 }
 
 std::string CCodeListCommands::LoadFailureText() const {
@@ -117,8 +107,6 @@ std::string CCodeListCommands::LoadFailureText() const {
   return "ファイル読み込みに失敗しました";
 }
 
-// Reading each key's state once discards the record that it was pressed
-// since the previous query, so an old key press cannot trigger a key check.
 void CCodeListCommands::ResetKeyStates() {
   for (int key = 0; key < kKeyCount; ++key) {
     engine_.AsyncKeyState(key);

@@ -31,6 +31,9 @@ class CCodeListCommands {
   // appending to a current file, after its codes. On failure nothing changes.
   bool Open(const std::string& path);
   bool AppendOpen(const std::string& path);
+  // Reads each key's state once and forgets it, so that a key pressed before
+  // a code set was loaded cannot trigger one of its key checks.
+  void ResetKeyStates();
   // The UTF-8 text that tells the user why the last open failed.
   std::string LoadFailureText() const;
 
@@ -39,8 +42,6 @@ class CCodeListCommands {
   std::string WindowTitle() const;
 
  private:
-  void ResetKeyStates();
-  void StartLoadedFile();
   bool ValidRow(int row) const;
 
   CCodeEngine& engine_;

@@ -315,7 +315,6 @@ void CCodeListView::OnOpen() {
     ShowLoadFailure();
     return;
   }
-  RefreshCodeList();
   StartLoadedFile();
 }
 
@@ -327,12 +326,23 @@ void CCodeListView::OnAppendOpen() {
     ShowLoadFailure();
     return;
   }
+  if (replacesCodes) {
+    StartLoadedFile();
+    return;
+  }
   RefreshCodeList();
-  if (replacesCodes) StartLoadedFile();
+  commands_.ResetKeyStates();
 }
 
+// The rows and the timer follow the file before the dedicated-process check
+// may show its message: ticks go on while it is up, and they read the rows'
+// check boxes into the codes.
 void CCodeListView::StartLoadedFile() {
+  RefreshCodeList();
+  commands_.ResetKeyStates();
   frame_.RestartRunnerTimer(engine_.timerInterval);
+  engine_.CheckDedicated(true);
+  engine_.delayElapsed = 0;
   UpdateTitle();
 }
 

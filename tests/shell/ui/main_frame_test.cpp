@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "codefile/code_file.h"
 #include "engine/code_engine.h"
@@ -39,6 +40,17 @@ constexpr uint32_t kData = 0x10000;
 constexpr uint32_t kUnmapped = 0x90000;
 
 using Names = std::vector<std::string>;
+
+// Lets a test look at the window while a message box is up.
+class CWatchingUiServices : public CRecordingUiServices {
+ public:
+  MessageAnswer ShowMessage(const std::string& text, MessageButtons buttons,
+                            MessageIcon icon) override {
+    if (onMessage) onMessage();
+    return CRecordingUiServices::ShowMessage(text, buttons, icon);
+  }
+  std::function<void()> onMessage;
+};
 
 class MainFrameTest : public testing::Test {
  protected:
@@ -98,7 +110,7 @@ class MainFrameTest : public testing::Test {
 
   CFakeProcessServices services_;
   CFakeTarget& game_ = services_.AddProcess(kGamePid, "game.exe");
-  CRecordingUiServices ui_;
+  CWatchingUiServices ui_;
   CMemEditState memEditState_;
   CCodeEngine engine_{services_, ui_};
   CMainFrame frame_{engine_, memEditState_};
@@ -419,9 +431,17 @@ TEST_F(MainFrameTest, OpenReplacesCodesAndSettingsAndRestartsTheTimer) {
   const std::string path = WriteCodeFileWith("a.cod", settings, std::move(codes));
   SetCodes({"old"});
   engine_.delayElapsed = 5000;
+  Names rowsWhileTold;
+  int timerWhileTold = 0;
+  ui_.onMessage = [&] {
+    rowsWhileTold = RowNames();
+    timerWhileTold = frame_.RunnerTimerInterval();
+  };
 
   ui_.openFileAnswers.push_back(path);
   Command(kIdFileOpen);
+  EXPECT_EQ(rowsWhileTold, (Names{"from file"})) << "the message comes over the file's codes";
+  EXPECT_EQ(timerWhileTold, 250);
   EXPECT_EQ(RowNames(), (Names{"from file"}));
   EXPECT_EQ(Cell(0, CCodeListView::kColumnActivation), "手動");
   EXPECT_TRUE(RowChecked(0));
