@@ -18,13 +18,14 @@
 #include <vector>
 
 #include "engine/code.h"
+#include "process/process_name.h"
 
-constexpr size_t kMaxExeNameBytes = 259;        // the dedicated process's name
-constexpr size_t kMaxSourceBytes = 1 << 20;     // a typed-arithmetic line's text
-constexpr size_t kMaxTokenCount = 1 << 20;      // a typed-arithmetic line's tokens
-constexpr size_t kMaxCodeCount = 100000;        // codes in one file
-constexpr size_t kMaxLineCount = 100000;        // lines in one code
-constexpr size_t kMaxCodeFileBytes = 64 << 20;  // larger files are not read at all
+constexpr size_t kMaxExeNameBytes = kEngineExeNameBytes;  // the dedicated process's name
+constexpr size_t kMaxSourceBytes = 1 << 20;               // a typed-arithmetic line's text
+constexpr size_t kMaxTokenCount = 1 << 20;                // a typed-arithmetic line's tokens
+constexpr size_t kMaxCodeCount = 100000;                  // codes in one file
+constexpr size_t kMaxLineCount = 100000;                  // lines in one code
+constexpr size_t kMaxCodeFileBytes = 64 << 20;            // larger files are not read at all
 
 // The run settings a code file carries.
 struct CodeFileSettings {
