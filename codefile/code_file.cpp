@@ -86,12 +86,15 @@ std::unique_ptr<CCodeLine> ReadLineRecord(CByteReader& in) {
   return line->Read(in) ? std::move(line) : nullptr;
 }
 
-std::unique_ptr<CCode> ReadCodeRecord(CByteReader& in) {
+// linesLeft: how many more lines the file may hold; a line takes far more
+// memory than its record, so the lines of all codes together are bounded.
+std::unique_ptr<CCode> ReadCodeRecord(CByteReader& in, size_t& linesLeft) {
   auto code = std::make_unique<CCode>();
   in.ReadString(code->name, kMaxNameBytes);
   in.ReadI32(code->activation);
   in.ReadU8(code->enabled);
-  const size_t lineCount = ReadCount(in, kMaxLineCount, kMinLineRecordBytes);
+  const size_t lineCount = ReadCount(in, std::min(kMaxLineCount, linesLeft), kMinLineRecordBytes);
+  linesLeft -= lineCount;
   code->lines.reserve(lineCount);
   for (size_t i = 0; i < lineCount && in.Ok(); ++i) {
     std::unique_ptr<CCodeLine> line = ReadLineRecord(in);
@@ -107,6 +110,18 @@ void WriteCodeRecord(CByteWriter& out, const CCode& code) {
   if (code.lines.size() > kMaxLineCount) out.Fail();
   out.WriteI32(static_cast<int32_t>(code.lines.size()));
   for (const auto& line : code.lines) line->Write(out);
+}
+
+size_t LineCount(const std::vector<std::unique_ptr<CCode>>& codes) {
+  size_t count = 0;
+  for (const auto& code : codes) count += code->lines.size();
+  return count;
+}
+
+// Whether the codes of a and b together stay within what one file may hold.
+bool FitsInOneFile(const std::vector<std::unique_ptr<CCode>>& a,
+                   const std::vector<std::unique_ptr<CCode>>& b) {
+  return a.size() + b.size() <= kMaxCodeCount && LineCount(a) + LineCount(b) <= kMaxFileLineCount;
 }
 
 CodeFileSettings SettingsOf(const CCodeEngine& engine) {
@@ -145,8 +160,9 @@ CodeFileStatus ReadCodeFile(std::span<const uint8_t> bytes, CodeFileContents& ou
   const size_t codeCount = ReadCount(in, kMaxCodeCount, kMinCodeRecordBytes);
   out.codes.clear();
   out.codes.reserve(codeCount);
+  size_t linesLeft = kMaxFileLineCount;
   for (size_t i = 0; i < codeCount && in.Ok(); ++i) {
-    std::unique_ptr<CCode> code = ReadCodeRecord(in);
+    std::unique_ptr<CCode> code = ReadCodeRecord(in, linesLeft);
     if (code) out.codes.push_back(std::move(code));
   }
   return in.Ok() ? CodeFileStatus::kOk : CodeFileStatus::kUnreadable;
@@ -159,7 +175,7 @@ bool WriteCodeFile(const CodeFileSettings& settings,
   writer.WriteI32(kDataVersion);
   writer.WriteI32(kReaderVersion);
   WriteSettings(writer, settings);
-  if (codes.size() > kMaxCodeCount) writer.Fail();
+  if (!FitsInOneFile(codes, {})) writer.Fail();
   writer.WriteI32(static_cast<int32_t>(codes.size()));
   for (const auto& code : codes) WriteCodeRecord(writer, *code);
   if (!writer.Ok()) return false;
@@ -209,7 +225,10 @@ bool CCodeEngine::LoadFile(const std::string& path) {
 bool CCodeEngine::AddFile(const std::string& path) {
   if (filePath.empty()) return LoadFile(path);
   CodeFileContents contents;
-  if (!ReadCodeFileAt(path, contents, loadError)) return false;
+  // The codes added must still fit in one file, or they could never be saved.
+  if (!ReadCodeFileAt(path, contents, loadError) || !FitsInOneFile(codes, contents.codes)) {
+    return false;
+  }
   codes.insert(codes.end(), std::make_move_iterator(contents.codes.begin()),
                std::make_move_iterator(contents.codes.end()));
   return true;

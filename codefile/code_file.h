@@ -25,6 +25,7 @@ constexpr size_t kMaxSourceBytes = 1 << 20;               // a typed-arithmetic 
 constexpr size_t kMaxTokenCount = 1 << 20;                // a typed-arithmetic line's tokens
 constexpr size_t kMaxCodeCount = 100000;                  // codes in one file
 constexpr size_t kMaxLineCount = 100000;                  // lines in one code
+constexpr size_t kMaxFileLineCount = 1000000;             // lines of all codes in one file
 constexpr size_t kMaxCodeFileBytes = 64 << 20;            // larger files are not read at all
 
 // The run settings a code file carries.

@@ -356,6 +356,24 @@ TEST_F(CodeEngineFiles, AddWithNoCurrentFileOpensTheFile) {
   EXPECT_EQ(engine.variables[5], 0);
 }
 
+// Codes that could never be saved together are not added.
+TEST_F(CodeEngineFiles, AddRefusesCodesBeyondWhatOneFileHolds) {
+  GiveTheEngineWork();
+  while (engine.codes.size() < kMaxCodeCount - 1) engine.codes.push_back(CodeNamed("more"));
+  Put("two.cod", FileOfCodes({"x", "y"}));
+  EXPECT_FALSE(engine.AddFile(PathOf("two.cod")));
+  EXPECT_EQ(engine.codes.size(), kMaxCodeCount - 1);
+  Put("one.cod", FileOfCodes({"x"}));
+  EXPECT_TRUE(engine.AddFile(PathOf("one.cod")));
+  EXPECT_EQ(engine.codes.back()->name, "x");
+
+  engine.codes.resize(1);
+  engine.codes[0]->lines.resize(kMaxFileLineCount);
+  for (auto& line : engine.codes[0]->lines) line = std::make_unique<CEndLine>();
+  EXPECT_FALSE(engine.AddFile(PathOf("one.cod")));
+  EXPECT_EQ(engine.codes.size(), 1u);
+}
+
 TEST_F(CodeEngineFiles, AddOfAFileWithNoCodesAddsNothing) {
   GiveTheEngineWork();
   const EngineState before = StateOf(engine);

@@ -348,6 +348,33 @@ TEST(CodeFileReader, RefusesNegativeAndOversizedCounts) {
   }
 }
 
+// Each line costs far more memory than its two-byte record, so the lines of
+// all codes together are bounded, for reading and writing alike.
+TEST(CodeFileLimits, AllCodesTogetherHoldAtMostAMillionLines) {
+  std::vector<std::unique_ptr<CCode>> codes;
+  for (size_t i = 0; i < kMaxFileLineCount / kMaxLineCount; ++i) {
+    codes.push_back(std::make_unique<CCode>());
+    codes.back()->lines.resize(kMaxLineCount);
+    for (auto& line : codes.back()->lines) line = std::make_unique<CEndLine>();
+  }
+  std::vector<uint8_t> written;
+  ASSERT_TRUE(WriteCodeFile({}, codes, written));
+  CodeFileContents contents;
+  ASSERT_EQ(ReadCodeFile(written, contents), CodeFileStatus::kOk);
+  EXPECT_EQ(contents.codes.size(), codes.size());
+
+  codes.push_back(std::make_unique<CCode>());
+  codes.back()->lines.push_back(std::make_unique<CEndLine>());
+  EXPECT_FALSE(WriteCodeFile({}, codes, written));
+  LayoutBytes oneMore = Header({});
+  oneMore.I32(static_cast<int32_t>(codes.size()));
+  for (const auto& code : codes) {
+    oneMore.Append(CodeHead("c", 0, 0, static_cast<int32_t>(code->lines.size())))
+        .Zeros(2 * code->lines.size());
+  }
+  EXPECT_EQ(ReadCodeFile(oneMore.bytes, contents), CodeFileStatus::kUnreadable);
+}
+
 TEST(CodeFileWriter, RefusesStringsOverTheirLimit) {
   struct Case {
     const char* what;
