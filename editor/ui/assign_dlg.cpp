@@ -7,7 +7,7 @@
 #include "editor/field_reader.h"
 #include "engine/code_line.h"
 
-CAssignDlg::CAssignDlg(QWidget* parent) : CLineDlg(kAssignLine, "代入式", parent) {
+CAssignDlg::CAssignDlg(QWidget* parent) : CLineDlg(kAssignLine, kTemplateId, "代入式", parent) {
   AddWidthAndSign(kIdWidth, kIdSign);
   auto* formula = new QGridLayout;
   dest_ = AddOperand(kIdDestKind, kIdDest, Address, formula, 0);

@@ -114,6 +114,7 @@ CCodeEditDlg::CCodeEditDlg(int codeIndex, QWidget* parent)
       isNew_(codeIndex < 0 || codeIndex >= static_cast<int>(Engine().codes.size())),
       codeIndex_(codeIndex),
       model_(isNew_ ? nullptr : Engine().codes[codeIndex].get(), Engine().lineClipboard) {
+  setObjectName(ObjectName(kTemplateId));
   setWindowTitle(QStringLiteral("コード"));
   setSizeGripEnabled(true);
   BuildMenu();

@@ -62,6 +62,7 @@ class CCodeEditDlg : public QDialog {
     kIdActivation = 2018,
     kIdLineList = 2019,
   };
+  static constexpr int kTemplateId = 201;  // also the dialog's object name
   static constexpr int kMenuId = 106;
 
   void accept() override;

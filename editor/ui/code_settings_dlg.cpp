@@ -39,6 +39,7 @@ QGroupBox* NumberGroup(const QString& title, QLineEdit* edit, const QString& uni
 }  // namespace
 
 CCodeSettingsDlg::CCodeSettingsDlg(QWidget* parent) : QDialog(parent) {
+  Named(this, kTemplateId);
   setWindowTitle(QStringLiteral("コードの設定"));
   const CodeSettingsForm form = ReadCodeSettings(Engine());
   const QString milliseconds = QStringLiteral("ミリ秒");

@@ -15,6 +15,7 @@ class CCodeSettingsDlg : public QDialog {
  public:
   explicit CCodeSettingsDlg(QWidget* parent = nullptr);
 
+  static constexpr int kTemplateId = 213;  // also the dialog's object name
   // Control ids; also the object names of the widgets.
   enum Control {
     kIdOk = 1,

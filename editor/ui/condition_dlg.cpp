@@ -6,7 +6,8 @@
 #include "editor/field_reader.h"
 #include "engine/code_line.h"
 
-CConditionDlg::CConditionDlg(QWidget* parent) : CLineDlg(kConditionLine, "条件式", parent) {
+CConditionDlg::CConditionDlg(QWidget* parent)
+    : CLineDlg(kConditionLine, kTemplateId, "条件式", parent) {
   AddWidthAndSign(kIdWidth, kIdSign);
   auto* condition = new QGridLayout;
   op1_ = AddOperand(kIdOp1Kind, kIdOp1, LiteralHex, condition, 0);

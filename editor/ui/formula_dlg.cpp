@@ -7,7 +7,8 @@
 #include "engine/formula_token.h"
 #include "platform/text_codec.h"
 
-CFormulaDlg::CFormulaDlg(QWidget* parent) : CLineDlg(kFormulaLine, "手入力演算", parent) {
+CFormulaDlg::CFormulaDlg(QWidget* parent)
+    : CLineDlg(kFormulaLine, kTemplateId, "手入力演算", parent) {
   setFont(FixedPitchFont());
   compiler_.AddWord(TK_VAL, 0, "val");
   compiler_.AddWord(TK_MEM, 0, "mem");

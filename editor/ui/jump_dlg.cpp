@@ -11,7 +11,7 @@ namespace {
 constexpr int kCallEntry = 1;
 }
 
-CJumpDlg::CJumpDlg(QWidget* parent) : CLineDlg(kJumpLine, "ジャンプ", parent) {
+CJumpDlg::CJumpDlg(QWidget* parent) : CLineDlg(kJumpLine, kTemplateId, "ジャンプ", parent) {
   label_ = AddEdit(kIdLabel, kMaxNameBytes);
   auto* labelBox = new QVBoxLayout;
   labelBox->addWidget(label_);

@@ -29,7 +29,8 @@ void AddKey(QListWidget* keys, const QString& name, int32_t code) {
 
 }  // namespace
 
-CKeyCheckDlg::CKeyCheckDlg(QWidget* parent) : CLineDlg(kKeyCheckLine, "キー判定", parent) {
+CKeyCheckDlg::CKeyCheckDlg(QWidget* parent)
+    : CLineDlg(kKeyCheckLine, kTemplateId, "キー判定", parent) {
   variable_ = AddEdit(kIdVariable);
   auto* variableBox = new QVBoxLayout;
   variableBox->addWidget(variable_);

@@ -4,7 +4,7 @@
 #include "editor/ui/cp932_line_edit.h"
 #include "engine/code_line.h"
 
-CLabelDlg::CLabelDlg(QWidget* parent) : CLineDlg(kLabelLine, "ラベル作成", parent) {
+CLabelDlg::CLabelDlg(QWidget* parent) : CLineDlg(kLabelLine, kTemplateId, "ラベル作成", parent) {
   name_ = AddEdit(kIdName, kMaxNameBytes);
   AddRow("ラベル名", name_);
   ShowEditedLine();

@@ -40,8 +40,9 @@ const char* const kOperandEntries[] = {"実数(16進)", "実数(10進)", "アド
 
 }  // namespace
 
-CLineDlg::CLineDlg(uint8_t kind, const char* title, QWidget* parent)
+CLineDlg::CLineDlg(uint8_t kind, int templateId, const char* title, QWidget* parent)
     : QDialog(parent), kind_(kind) {
+  setObjectName(QString::number(templateId));
   setWindowTitle(Utf8(title));
   body_ = new QVBoxLayout(this);
   grid_ = new QGridLayout;
@@ -103,8 +104,12 @@ QGroupBox* CLineDlg::AddGroup(const char* title, QLayout* content) {
 void CLineDlg::AddRow(const char* label, QWidget* field, QWidget* second) {
   const int row = grid_->rowCount();
   grid_->addWidget(new QLabel(Utf8(label), this), row, 0);
+  if (!second) {
+    grid_->addWidget(field, row, 1, 1, 2);
+    return;
+  }
   grid_->addWidget(field, row, 1);
-  if (second) grid_->addWidget(second, row, 2);
+  grid_->addWidget(second, row, 2);
 }
 
 void CLineDlg::AddField(QWidget* field) {

@@ -58,7 +58,8 @@ class CLineDlg : public QDialog {
   void accept() override;
 
  protected:
-  CLineDlg(uint8_t kind, const char* title, QWidget* parent);
+  // templateId becomes the dialog's object name.
+  CLineDlg(uint8_t kind, int templateId, const char* title, QWidget* parent);
 
   // Subclasses call this at the end of their constructor.
   void ShowEditedLine();
@@ -70,7 +71,8 @@ class CLineDlg : public QDialog {
   QComboBox* AddCombo(int id, std::initializer_list<const char*> entries);
   CCp932LineEdit* AddEdit(int id, size_t maxBytes = 0);
   QGroupBox* AddGroup(const char* title, QLayout* content);
-  // A row of a static text and one or two controls, above the groups.
+  // A row of a static text and one or two controls, above the groups; a
+  // single control takes the width of two.
   void AddRow(const char* label, QWidget* field, QWidget* second = nullptr);
   // A control across a whole row, above the groups.
   void AddField(QWidget* field);

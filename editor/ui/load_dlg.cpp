@@ -4,7 +4,7 @@
 #include "editor/ui/cp932_line_edit.h"
 #include "engine/code_line.h"
 
-CLoadDlg::CLoadDlg(QWidget* parent) : CLineDlg(kLoadLine, "ﾛｰﾄﾞ", parent) {
+CLoadDlg::CLoadDlg(QWidget* parent) : CLineDlg(kLoadLine, kTemplateId, "ﾛｰﾄﾞ", parent) {
   address_ = AddAddress(kIdAddrKind, kIdAddr);
   fileName_ = AddEdit(kIdFileName, kMaxTextBytes);
   AddRow("ファイル名", fileName_);

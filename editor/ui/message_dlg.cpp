@@ -4,7 +4,8 @@
 #include "editor/ui/cp932_line_edit.h"
 #include "engine/code_line.h"
 
-CMessageDlg::CMessageDlg(QWidget* parent) : CLineDlg(kMessageLine, "メッセージ", parent) {
+CMessageDlg::CMessageDlg(QWidget* parent)
+    : CLineDlg(kMessageLine, kTemplateId, "メッセージ", parent) {
   text_ = AddEdit(kIdText, kMaxTextBytes);
   text_->setMinimumWidth(320);
   AddField(text_);

@@ -11,7 +11,7 @@ namespace {
 constexpr int kSizeInVarEntry = 1;
 }
 
-CSaveDlg::CSaveDlg(QWidget* parent) : CLineDlg(kSaveLine, "ｾｰﾌﾞ", parent) {
+CSaveDlg::CSaveDlg(QWidget* parent) : CLineDlg(kSaveLine, kTemplateId, "ｾｰﾌﾞ", parent) {
   address_ = AddAddress(kIdAddrKind, kIdAddr);
   sizeKind_ = AddCombo(kIdSizeKind, {"実数", "変数"});
   size_ = AddEdit(kIdSize);

@@ -25,6 +25,7 @@ const FormatEntry kFormats[] = {
 }  // namespace
 
 CValueInputDlg::CValueInputDlg(unsigned formats, QWidget* parent) : QDialog(parent) {
+  setObjectName(QString::number(kTemplateId));
   setWindowTitle(QStringLiteral("数値を入力"));
   formatList_ = new QComboBox(this);
   formatList_->setObjectName(QString::number(kIdFormat));

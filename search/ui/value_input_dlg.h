@@ -24,7 +24,7 @@ class CValueInputDlg : public QDialog {
   // The formats a caller can offer; they are listed in this order.
   enum Format : unsigned { kDecimal = 1, kHex = 2, kString = 4 };
   enum Control { kIdOk = 1, kIdCancel = 2, kIdFormat = 1046, kIdInput = 1047 };
-  static constexpr int kTemplateId = 204;
+  static constexpr int kTemplateId = 204;  // also the dialog's object name
 
   // formats: a combination of Format bits. The first one offered is selected.
   explicit CValueInputDlg(unsigned formats, QWidget* parent = nullptr);

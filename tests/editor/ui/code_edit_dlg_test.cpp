@@ -3,11 +3,22 @@
 #include "editor/ui/code_edit_dlg.h"
 
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTreeWidget>
 
 #include "editor/ui/assign_dlg.h"
+#include "editor/ui/condition_dlg.h"
+#include "editor/ui/formula_dlg.h"
+#include "editor/ui/jump_dlg.h"
+#include "editor/ui/key_check_dlg.h"
 #include "editor/ui/label_dlg.h"
+#include "editor/ui/load_dlg.h"
+#include "editor/ui/message_dlg.h"
+#include "editor/ui/save_dlg.h"
 #include "platform/text_codec.h"
 #include "tests/editor/editor_lines.h"
 #include "tests/editor/ui/editor_ui_fixture.h"
@@ -50,6 +61,129 @@ class CodeEditDlgTest : public EditorUiTest {
 
   std::unique_ptr<CCodeEditDlg> dlg;
 };
+
+// The texts of a menu's items in order, separators as "".
+Strings ItemTexts(const QMenu* menu) {
+  Strings texts;
+  for (const QAction* item : menu->actions()) texts.push_back(item->text().toStdString());
+  return texts;
+}
+std::vector<int> ItemIds(const QMenu* menu) {
+  std::vector<int> ids;
+  for (const QAction* item : menu->actions()) ids.push_back(item->objectName().toInt());
+  return ids;
+}
+
+TEST_F(CodeEditDlgTest, TheDialogShowsItsTextsAndMenu106ItsItemsInOrder) {
+  Open(-1);
+  EXPECT_EQ(dlg->objectName().toInt(), CCodeEditDlg::kTemplateId);
+  Strings labels;
+  for (const QLabel* label : dlg->findChildren<QLabel*>()) {
+    labels.push_back(label->text().toStdString());
+    EXPECT_TRUE(label->alignment() & Qt::AlignRight) << labels.back();
+  }
+  EXPECT_EQ(labels, (Strings{"コード名:", "起動条件:"}));
+  auto* activation = Control<QComboBox>(dlg.get(), CCodeEditDlg::kIdActivation);
+  ASSERT_EQ(activation->count(), 2);
+  EXPECT_EQ(activation->itemText(0), "手動");
+  EXPECT_EQ(activation->itemText(1), "タイマー");
+  EXPECT_EQ(List()->columnCount(), 1);
+  EXPECT_EQ(List()->headerItem()->text(0), "コード");
+  EXPECT_EQ(Control<QPushButton>(dlg.get(), CCodeEditDlg::kIdOk)->text(), "OK");
+  EXPECT_EQ(Control<QPushButton>(dlg.get(), CCodeEditDlg::kIdCancel)->text(), "ｷｬﾝｾﾙ");
+
+  auto* menuBar = Control<QMenuBar>(dlg.get(), CCodeEditDlg::kMenuId);
+  const QList<QAction*> popups = menuBar->actions();
+  ASSERT_EQ(popups.size(), 2);
+  EXPECT_EQ(popups[0]->text(), "追加(&A)");
+  EXPECT_EQ(popups[1]->text(), "編集(&E)");
+  EXPECT_EQ(popups[1]->menu(), dlg->EditMenu());
+  const QMenu* add = popups[0]->menu();
+  EXPECT_EQ(
+      ItemTexts(add),
+      (Strings{"代入式(&D)\tCtrl+D", "条件式(&I)\tCtrl+I", "ラベル(&B)\tCtrl+B",
+               "ジャンプ(&J)\tCtrl+J", "リターン(&R)\tCtrl+R", "データセーブ(&S)\tCtrl+S",
+               "データロード(&L)\tCtrl+L", "キーチェック(&K)\tCtrl+K", "メッセージ表示(&M)\tCtrl+M",
+               "コード終了(&E)\tCtrl+E", "", "手入力演算(&H)\tCtrl+H"}));
+  EXPECT_EQ(ItemIds(add), (std::vector<int>{2028, 2040, 2029, 2030, 2036, 2031, 2032, 2033, 2034,
+                                            2035, 0, 2039}));
+  EXPECT_EQ(
+      ItemTexts(dlg->EditMenu()),
+      (Strings{"変更(&E)", "", "切り取り(&X)\tCtrl+X", "コピー(&C)\tCtrl+C", "貼り付け(&P)\tCtrl+V",
+               "削除(&R)\tDelete", "", "上に移動(U)\tCtrl+Up", "下に移動(&D)\tCtrl+Down",
+               "インデント(&I)\tCtrl+Right", "逆インデント(&G)\tCtrl+Left"}));
+  EXPECT_EQ(ItemIds(dlg->EditMenu()),
+            (std::vector<int>{2021, 0, 2022, 2023, 2024, 2025, 0, 2026, 2027, 2037, 2038}));
+}
+
+TEST_F(CodeEditDlgTest, EachAddKeyOpensItsLineDialogOrAddsItsLineAtOnce) {
+  struct Case {
+    Qt::Key key;
+    int dialog;                     // template id; 0: the line has no dialog
+    const char* rowText = nullptr;  // what the key adds when it has no dialog
+  };
+  const Case cases[] = {
+      {Qt::Key_D, CAssignDlg::kTemplateId},
+      {Qt::Key_I, CConditionDlg::kTemplateId},
+      {Qt::Key_B, CLabelDlg::kTemplateId},
+      {Qt::Key_J, CJumpDlg::kTemplateId},
+      {Qt::Key_R, 0, "リターン"},
+      {Qt::Key_S, CSaveDlg::kTemplateId},
+      {Qt::Key_L, CLoadDlg::kTemplateId},
+      {Qt::Key_K, CKeyCheckDlg::kTemplateId},
+      {Qt::Key_M, CMessageDlg::kTemplateId},
+      {Qt::Key_E, 0, "コード終了"},
+      {Qt::Key_H, CFormulaDlg::kTemplateId},
+  };
+  AddCode(CodeOf("add"));
+  Open(0);
+  for (const Case& c : cases) {
+    Select({});
+    const Strings before = RowTexts();
+    int opened = 0;
+    if (c.dialog) {
+      WhenModalOpens([&opened](QDialog* line) {
+        opened = line->objectName().toInt();
+        line->reject();
+      });
+    }
+    Key(c.key);
+    EXPECT_EQ(opened, c.dialog) << c.key;
+    Strings after = before;
+    if (!c.dialog) after.push_back(c.rowText);
+    EXPECT_EQ(RowTexts(), after) << c.key;
+  }
+}
+
+TEST_F(CodeEditDlgTest, TheContextMenuIsTheEditMenuAtTheRequestedPlace) {
+  AddCode(CodeOf("menu", Message("a")));
+  Open(0);
+  Select({0});
+  const QPoint at = List()->visualItemRect(List()->topLevelItem(0)).center();
+  const QPoint global = List()->viewport()->mapToGlobal(at);
+  const QMenu* shown = nullptr;
+  QPoint shownAt;
+  std::vector<bool> enabled;
+  QTimer watch;
+  watch.setInterval(5);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!popup) return;
+    watch.stop();
+    shown = popup;
+    shownAt = popup->pos();
+    for (const QAction* item : popup->actions())
+      if (!item->isSeparator()) enabled.push_back(item->isEnabled());
+    popup->close();
+  });
+  watch.start();
+  QContextMenuEvent request(QContextMenuEvent::Mouse, at, global);
+  QApplication::sendEvent(List()->viewport(), &request);
+  EXPECT_EQ(shown, dlg->EditMenu());
+  EXPECT_EQ(shownAt, global);
+  // Selection but an empty clipboard: everything but paste.
+  EXPECT_EQ(enabled, (std::vector<bool>{true, true, true, false, true, true, true, true, true}));
+}
 
 TEST_F(CodeEditDlgTest, ANewCodeWithoutLinesIsAppendedOnceItHasAName) {
   AddCode(CodeOf("first"));
@@ -144,6 +278,10 @@ TEST_F(CodeEditDlgTest, CtrlKeysMoveIndentAndDeleteAndOthersDoNothing) {
   EXPECT_EQ(Selected(), (Rows{0, 2}));
   Key(Qt::Key_Up);  // already at the top
   EXPECT_EQ(Selected(), (Rows{0, 2}));
+  Key(Qt::Key_Down);
+  EXPECT_EQ(RowTexts(), (Strings{"ﾒｯｾｰｼﾞ:a", "  ﾒｯｾｰｼﾞ:b", "  ﾒｯｾｰｼﾞ:c"}));
+  EXPECT_EQ(Selected(), (Rows{1, 2}));
+  Key(Qt::Key_Up);
   Key(Qt::Key_A);
   Key(Qt::Key_Delete);
   Key(Qt::Key_Q);
@@ -260,7 +398,9 @@ TEST_F(CodeEditDlgTest, ResizingKeepsTheListAndButtonsAgainstTheEdges) {
   EXPECT_EQ(List()->columnWidth(0), w - 28);
   EXPECT_EQ(Control<QPushButton>(dlg.get(), CCodeEditDlg::kIdOk)->pos(), QPoint(4, h - 28));
   EXPECT_EQ(Control<QPushButton>(dlg.get(), CCodeEditDlg::kIdCancel)->pos(), QPoint(96, h - 28));
-  EXPECT_EQ(Control<QLineEdit>(dlg.get(), CCodeEditDlg::kIdName)->width(), w - 80);
+  EXPECT_EQ(Control<QLineEdit>(dlg.get(), CCodeEditDlg::kIdName)->size(), QSize(w - 80, 20));
+  EXPECT_EQ(Control<QComboBox>(dlg.get(), CCodeEditDlg::kIdActivation)->size(), QSize(w - 80, 20));
+  EXPECT_EQ(Control<QFrame>(dlg.get(), CCodeEditDlg::kIdSeparator)->size(), QSize(w - 12, 2));
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 // checks, and that a refused or cancelled entry leaves the line as it was.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QListWidget>
+#include <functional>
+#include <set>
 
 #include "editor/field_reader.h"
 #include "editor/ui/assign_dlg.h"
@@ -44,6 +48,159 @@ class LineDlgTest : public EditorUiTest {
 
   std::unique_ptr<QDialog> dlg;
 };
+
+using Strings = std::vector<std::string>;
+
+// What a user reads on a line dialog: its title, every static text, group
+// box title and check box, and for each list its entries and the group
+// box around it.
+struct DialogLook {
+  std::function<QDialog*()> open;
+  int templateId;
+  const char* title;
+  std::multiset<std::string> texts;
+  struct List {
+    int id;
+    Strings entries;
+    const char* group;  // "" when in no group box
+  };
+  std::vector<List> lists;
+  struct Edit {
+    int id;
+    const char* group;
+  };
+  std::vector<Edit> edits;
+};
+
+std::multiset<std::string> StaticTexts(const QDialog& dialog) {
+  std::multiset<std::string> texts;
+  for (const QLabel* label : dialog.findChildren<QLabel*>())
+    texts.insert(label->text().toStdString());
+  for (const QGroupBox* group : dialog.findChildren<QGroupBox*>())
+    if (!group->title().isEmpty()) texts.insert(group->title().toStdString());
+  for (const QCheckBox* check : dialog.findChildren<QCheckBox*>())
+    texts.insert(check->text().toStdString());
+  return texts;
+}
+
+Strings Entries(const QWidget* list) {
+  Strings entries;
+  if (auto* combo = qobject_cast<const QComboBox*>(list)) {
+    for (int i = 0; i < combo->count(); ++i) entries.push_back(combo->itemText(i).toStdString());
+  } else if (auto* box = qobject_cast<const QListWidget*>(list)) {
+    for (int i = 0; i < box->count(); ++i) entries.push_back(box->item(i)->text().toStdString());
+  }
+  return entries;
+}
+
+std::string GroupOf(const QWidget* control) {
+  for (const QWidget* up = control->parentWidget(); up; up = up->parentWidget())
+    if (auto* group = qobject_cast<const QGroupBox*>(up)) return group->title().toStdString();
+  return "";
+}
+
+Strings KeyEntries() {
+  Strings keys;
+  for (char key = 'A'; key <= 'Z'; ++key) keys.push_back(std::string(1, key));
+  for (const char* arrow : {"→", "←", "↑", "↓"}) keys.push_back(arrow);
+  return keys;
+}
+
+TEST_F(LineDlgTest, EachDialogShowsItsTextsListsAndGroups) {
+  const Strings operands{"実数(16進)", "実数(10進)", "アドレス(16進)", "変数", "アドレス(変数)"};
+  const Strings widths{"8bit", "16bit", "32bit"};
+  const Strings signs{"符号無し", "符号付き"};
+  const DialogLook looks[] = {
+      {[] { return new CAssignDlg; },
+       CAssignDlg::kTemplateId,
+       "代入式",
+       {"ビット数:", "符号:", "式", "="},
+       {{CAssignDlg::kIdWidth, widths, ""},
+        {CAssignDlg::kIdSign, signs, ""},
+        {CAssignDlg::kIdDestKind, {"アドレス(16進)", "変数", "アドレス(変数)"}, "式"},
+        {CAssignDlg::kIdOp1Kind, operands, "式"},
+        {CAssignDlg::kIdOperator, {"+", "-", "*", "/", "%", "&", "|", "<<", ">>"}, "式"},
+        {CAssignDlg::kIdOp2Kind, operands, "式"}},
+       {{CAssignDlg::kIdDest, "式"}, {CAssignDlg::kIdOp1, "式"}, {CAssignDlg::kIdOp2, "式"}}},
+      {[] { return new CConditionDlg; },
+       CConditionDlg::kTemplateId,
+       "条件式",
+       {"ビット数:", "符号:", "条件"},
+       {{CConditionDlg::kIdWidth, widths, ""},
+        {CConditionDlg::kIdSign, signs, ""},
+        {CConditionDlg::kIdOp1Kind, operands, "条件"},
+        {CConditionDlg::kIdCompare, {"==", "!=", ">=", "<=", ">", "<"}, "条件"},
+        {CConditionDlg::kIdOp2Kind, operands, "条件"}},
+       {{CConditionDlg::kIdOp1, "条件"}, {CConditionDlg::kIdOp2, "条件"}}},
+      {[] { return new CLabelDlg; },
+       CLabelDlg::kTemplateId,
+       "ラベル作成",
+       {"ラベル名"},
+       {},
+       {{CLabelDlg::kIdName, ""}}},
+      {[] { return new CJumpDlg; },
+       CJumpDlg::kTemplateId,
+       "ジャンプ",
+       {"ジャンプラベル名", "ジャンプの種類"},
+       {{CJumpDlg::kIdJumpKind, {"ジャンプ", "コール"}, "ジャンプの種類"}},
+       {{CJumpDlg::kIdLabel, "ジャンプラベル名"}}},
+      {[] { return new CKeyCheckDlg; },
+       CKeyCheckDlg::kTemplateId,
+       "キー判定",
+       {"結果を入れる変数(0～255)", "Key", "Sub Key", "Shift", "Ctrl", "Alt", "戻り値",
+        "0: 押されていない", "1: 押された", "2: 押しっぱなし"},
+       {{CKeyCheckDlg::kIdKey, KeyEntries(), "Key"}},
+       {{CKeyCheckDlg::kIdVariable, "結果を入れる変数(0～255)"}}},
+      {[] { return new CMessageDlg; },
+       CMessageDlg::kTemplateId,
+       "メッセージ",
+       {},
+       {},
+       {{CMessageDlg::kIdText, ""}}},
+      {[] { return new CSaveDlg; },
+       CSaveDlg::kTemplateId,
+       "ｾｰﾌﾞ",
+       {"アドレス", "サイズ", "ファイル名"},
+       {{CSaveDlg::kIdAddrKind, {"実数(16進)", "変数"}, ""},
+        {CSaveDlg::kIdSizeKind, {"実数", "変数"}, ""}},
+       {{CSaveDlg::kIdAddr, ""}, {CSaveDlg::kIdSize, ""}, {CSaveDlg::kIdFileName, ""}}},
+      {[] { return new CLoadDlg; },
+       CLoadDlg::kTemplateId,
+       "ﾛｰﾄﾞ",
+       {"アドレス", "ファイル名"},
+       {{CLoadDlg::kIdAddrKind, {"実数(16進)", "変数"}, ""}},
+       {{CLoadDlg::kIdAddr, ""}, {CLoadDlg::kIdFileName, ""}}},
+      {[] { return new CFormulaDlg; },
+       CFormulaDlg::kTemplateId,
+       "手入力演算",
+       {"ビット数:", "符号:", "式"},
+       {{CFormulaDlg::kIdWidth, widths, ""}, {CFormulaDlg::kIdSign, signs, ""}},
+       {{CFormulaDlg::kIdSource, "式"}}},
+  };
+  engine.editingNewLine = true;
+  for (const DialogLook& look : looks) {
+    dlg.reset(look.open());
+    SCOPED_TRACE(look.title);
+    EXPECT_EQ(dlg->objectName().toInt(), look.templateId);
+    EXPECT_EQ(dlg->windowTitle().toStdString(), look.title);
+    EXPECT_EQ(StaticTexts(*dlg), look.texts);
+    for (const DialogLook::List& list : look.lists) {
+      const QWidget* control = Control<QWidget>(dlg.get(), list.id);
+      ASSERT_NE(control, nullptr);
+      EXPECT_EQ(Entries(control), list.entries) << list.id;
+      EXPECT_EQ(GroupOf(control), list.group) << list.id;
+    }
+    for (const DialogLook::Edit& edit : look.edits) {
+      const QWidget* control = Control<QLineEdit>(dlg.get(), edit.id);
+      ASSERT_NE(control, nullptr);
+      EXPECT_EQ(GroupOf(control), edit.group) << edit.id;
+    }
+    auto* ok = Control<QPushButton>(dlg.get(), CLineDlg::kIdOk);
+    EXPECT_EQ(ok->text(), "OK");
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_EQ(Control<QPushButton>(dlg.get(), CLineDlg::kIdCancel)->text(), "ｷｬﾝｾﾙ");
+  }
+}
 
 CAssignLine SampleAssignment() {
   CAssignLine line;
@@ -181,6 +338,21 @@ TEST_F(LineDlgTest, KeyCheckRefusesVariablesOutside0To255) {
   EXPECT_EQ(line.key, 0x5A);
   EXPECT_EQ(line.shift, 1);
   EXPECT_EQ(line.ctrl, 1);
+}
+
+TEST_F(LineDlgTest, KeyCheckStoresTheCodeOfTheChosenEntry) {
+  const std::pair<const char*, int32_t> entries[] = {{"A", 0x41}, {"Z", 0x5A}, {"→", 0x27},
+                                                     {"←", 0x25}, {"↑", 0x26}, {"↓", 0x28}};
+  for (const auto& [name, code] : entries) {
+    CKeyCheckLine line;
+    Open<CKeyCheckDlg>(line, true);
+    auto* keys = Control<QListWidget>(dlg.get(), CKeyCheckDlg::kIdKey);
+    const QList<QListWidgetItem*> found = keys->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << name;
+    keys->setCurrentItem(found.front());
+    ASSERT_TRUE(Ok()) << name;
+    EXPECT_EQ(line.key, code) << name;
+  }
 }
 
 TEST_F(LineDlgTest, KeyCheckWithAKeyOutsideTheListSelectsNoneAndStoresA) {
