@@ -3,6 +3,9 @@
 #include "editor/ui/code_settings_dlg.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <set>
 
 #include "tests/editor/ui/editor_ui_fixture.h"
 
@@ -23,6 +26,42 @@ class CodeSettingsDlgTest : public EditorUiTest {
 
   std::unique_ptr<CCodeSettingsDlg> dlg;
 };
+
+TEST_F(CodeSettingsDlgTest, ShowsItsTextsAndGroups) {
+  Open();
+  EXPECT_EQ(dlg->objectName().toInt(), CCodeSettingsDlg::kTemplateId);
+  std::multiset<std::string> labels;
+  for (const QLabel* label : dlg->findChildren<QLabel*>())
+    labels.insert(label->text().toStdString());
+  EXPECT_EQ(labels, (std::multiset<std::string>{"ミリ秒", "ミリ秒", "ステップ"}));
+  const std::pair<int, const char*> texts[] = {
+      {CCodeSettingsDlg::kIdCurrentProcess, "現在のプロセス"},
+      {CCodeSettingsDlg::kIdRelease, "解除"},
+      {CCodeSettingsDlg::kIdAutoAttach, "自動的にアタッチする"},
+      {CCodeSettingsDlg::kIdStepLimitOn, "最大ステップ数を設定する"},
+      {CCodeSettingsDlg::kIdOk, "OK"},
+      {CCodeSettingsDlg::kIdCancel, "ｷｬﾝｾﾙ"},
+  };
+  for (const auto& [id, text] : texts)
+    EXPECT_EQ(Control<QAbstractButton>(dlg.get(), id)->text().toStdString(), text) << id;
+  const std::pair<int, const char*> groups[] = {
+      {CCodeSettingsDlg::kIdCurrentProcess, "専用プロセス"},
+      {CCodeSettingsDlg::kIdRelease, "専用プロセス"},
+      {CCodeSettingsDlg::kIdDedicatedExe, "専用プロセス"},
+      {CCodeSettingsDlg::kIdAutoAttach, "専用プロセス"},
+      {CCodeSettingsDlg::kIdTimerInterval, "タイマーの間隔"},
+      {CCodeSettingsDlg::kIdStartDelay, "実行開始までの時間"},
+      {CCodeSettingsDlg::kIdStepLimitOn, "コード実行"},
+      {CCodeSettingsDlg::kIdMaxSteps, "コード実行"},
+  };
+  for (const auto& [id, title] : groups) {
+    auto* group = qobject_cast<QGroupBox*>(Control<QWidget>(dlg.get(), id)->parentWidget());
+    ASSERT_NE(group, nullptr) << id;
+    EXPECT_EQ(group->title().toStdString(), title) << id;
+  }
+  EXPECT_TRUE(Control<QLineEdit>(dlg.get(), CCodeSettingsDlg::kIdDedicatedExe)->isReadOnly());
+  EXPECT_TRUE(Control<QPushButton>(dlg.get(), CCodeSettingsDlg::kIdOk)->isDefault());
+}
 
 TEST_F(CodeSettingsDlgTest, ShowsTheSettingsAndKeepsTheStepCountWhenTheLimitIsOff) {
   engine.maxSteps = 500;

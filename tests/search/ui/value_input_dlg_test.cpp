@@ -48,6 +48,44 @@ class ValueInputDlgTest : public ::testing::Test {
   std::unique_ptr<CValueInputDlg> dlg;
 };
 
+// The entries of the format list.
+std::vector<std::string> Entries(const QComboBox* list) {
+  std::vector<std::string> entries;
+  for (int i = 0; i < list->count(); ++i) entries.push_back(list->itemText(i).toStdString());
+  return entries;
+}
+
+TEST_F(ValueInputDlgTest, OfferedFormatsAreListedInTheirOrderAndTheFirstFillsTheField) {
+  struct Case {
+    unsigned formats;
+    std::vector<std::string> entries;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {CValueInputDlg::kString | CValueInputDlg::kHex | CValueInputDlg::kDecimal,
+       {"10進数", "16進数", "文字列"},
+       "-2"},
+      {CValueInputDlg::kString | CValueInputDlg::kHex, {"16進数", "文字列"}, "FFFFFFFE"},
+      {CValueInputDlg::kString | CValueInputDlg::kDecimal, {"10進数", "文字列"}, "-2"},
+      {CValueInputDlg::kString, {"文字列"}, "名前"},
+  };
+  for (const Case& c : cases) {
+    Open(c.formats);
+    dlg->SetValue(-2);
+    dlg->SetText(Cp932("名前"));
+    EXPECT_EQ(dlg->objectName().toInt(), CValueInputDlg::kTemplateId);
+    EXPECT_EQ(Entries(Formats()), c.entries) << c.formats;
+    EXPECT_EQ(Formats()->currentIndex(), 0) << c.formats;
+    EXPECT_EQ(Formats()->isEnabled(), c.entries.size() > 1) << c.formats;
+    EXPECT_EQ(Input()->text().toStdString(), c.shown) << c.formats;
+    auto* ok = dlg->findChild<QPushButton*>(QString::number(CValueInputDlg::kIdOk));
+    EXPECT_EQ(ok->text(), "OK");
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_EQ(dlg->findChild<QPushButton*>(QString::number(CValueInputDlg::kIdCancel))->text(),
+              "ｷｬﾝｾﾙ");
+  }
+}
+
 TEST_F(ValueInputDlgTest, HexOnlyDisablesTheListAndShowsEightDigits) {
   Open(CValueInputDlg::kHex);
   dlg->SetTitle("アドレス入力");
