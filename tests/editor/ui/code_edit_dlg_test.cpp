@@ -2,6 +2,7 @@
 // menu 106, the line dialogs it opens, and OK and its refusals.
 #include "editor/ui/code_edit_dlg.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
@@ -300,15 +301,18 @@ TEST_F(CodeEditDlgTest, CtrlKeysMoveIndentAndDeleteAndOthersDoNothing) {
 TEST_F(CodeEditDlgTest, TheLineClipboardOutlivesTheDialogAndCopyOfNothingKeepsIt) {
   AddCode(CodeOf("from", Message("a"), Message("b"), Message("c")));
   AddCode(CodeOf("to", Message("x")));
+  QGuiApplication::clipboard()->setText("outside");
   Open(0);
   Select({0, 2});
   Key(Qt::Key_X);
   EXPECT_EQ(RowTexts(), Strings{"ﾒｯｾｰｼﾞ:b"});
+  List()->clearSelection();
+  Key(Qt::Key_C);  // nothing selected: the line clipboard keeps a and c
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "outside");  // lines never go there
   dlg->reject();
 
   Open(1);
   List()->clearSelection();
-  Key(Qt::Key_C);  // nothing selected: the clipboard keeps a and c
   Key(Qt::Key_V);
   EXPECT_EQ(RowTexts(), (Strings{"ﾒｯｾｰｼﾞ:x", "ﾒｯｾｰｼﾞ:a", "ﾒｯｾｰｼﾞ:c"}));
   EXPECT_EQ(Selected(), Rows{1});
