@@ -1,6 +1,7 @@
 // Brightfen: a tiny status screen whose numbers change on a timer, to be
 // read and rewritten from outside.
 #include <QApplication>
+#include <QFont>
 #include <cstdio>
 
 #include "samplegame/game_record.h"
@@ -26,6 +27,11 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // The application name becomes the class of the X11 window.
   QApplication::setApplicationName(ResourceString(kIdcBrightfen));
+  // One font for the Latin and Japanese parts of a row, instead of a
+  // fallback font for the Japanese characters only.
+  QFont font = QApplication::font();
+  font.setFamily(QStringLiteral("IPAGothic"));
+  QApplication::setFont(font);
 
   CBrightfenWindow window(theGameRecord);
   window.show();
