@@ -1,6 +1,7 @@
 #include "editor/code_settings_form.h"
 
 #include <algorithm>
+#include <string>
 
 #include "editor/field_reader.h"
 #include "engine/code_engine.h"
@@ -16,7 +17,7 @@ CodeSettingsForm ReadCodeSettings(const CCodeEngine& engine) {
   form.timerInterval = FormatDecimal(engine.timerInterval);
   form.startDelay = FormatDecimal(engine.startDelay);
   form.stepLimitOn = engine.stepLimitOn;
-  form.maxSteps = FormatDecimal(static_cast<int32_t>(engine.maxSteps));
+  form.maxSteps = std::to_string(engine.maxSteps);
   return form;
 }
 
@@ -34,6 +35,9 @@ std::optional<std::string> WriteCodeSettings(const CodeSettingsForm& form, CCode
   engine.CheckDedicated(false);
   engine.startDelay = std::max(startDelay, 0);
   engine.stepLimitOn = form.stepLimitOn;
-  if (form.stepLimitOn) engine.maxSteps = static_cast<uint32_t>(std::max(maxSteps, 0));
+  // A count above the signed range (a code file may hold one) does not read
+  // back from its text, so an untouched field keeps the count as it is.
+  if (form.stepLimitOn && form.maxSteps != std::to_string(engine.maxSteps))
+    engine.maxSteps = static_cast<uint32_t>(std::max(maxSteps, 0));
   return std::nullopt;
 }

@@ -24,5 +24,5 @@ CodeSettingsForm ReadCodeSettings(const CCodeEngine& engine);
 // Stores the form into the engine and checks the dedicated process without
 // a message. A negative timer interval is refused with its message (UTF-8)
 // and nothing is stored; a negative start delay or step count becomes 0;
-// with the limit off the engine keeps its step count.
+// with the limit off, or its text untouched, the engine keeps its step count.
 std::optional<std::string> WriteCodeSettings(const CodeSettingsForm& form, CCodeEngine& engine);

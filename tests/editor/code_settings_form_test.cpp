@@ -66,6 +66,19 @@ TEST_F(CodeSettingsFormTest, WithTheLimitOffTheOldStepCountStays) {
   EXPECT_EQ(ReadCodeSettings(engine).maxSteps, "1000000");
 }
 
+TEST_F(CodeSettingsFormTest, AStepCountAboveTheSignedRangeSurvivesAnUntouchedField) {
+  engine.maxSteps = 3000000000u;  // as a code file may hold it
+  CodeSettingsForm form = ReadCodeSettings(engine);
+  EXPECT_EQ(form.maxSteps, "3000000000");
+  form.timerInterval = "500";
+  EXPECT_FALSE(WriteCodeSettings(form, engine));
+  EXPECT_EQ(engine.maxSteps, 3000000000u);
+  EXPECT_EQ(engine.timerInterval, 500);
+  form.maxSteps = "200";
+  EXPECT_FALSE(WriteCodeSettings(form, engine));
+  EXPECT_EQ(engine.maxSteps, 200u);
+}
+
 TEST_F(CodeSettingsFormTest, TextThatIsNoNumberReadsAsZero) {
   CodeSettingsForm form = ReadCodeSettings(engine);
   form.timerInterval = "abc";
