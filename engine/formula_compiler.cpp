@@ -107,13 +107,20 @@ std::string WithoutSpaces(const std::string& text) {
   return result;
 }
 
+// A run of decimal digits as a 32-bit value, modulo 2^32.
+int32_t DecimalDigitsValue(std::string_view digits) {
+  uint32_t value = 0;
+  for (char c : digits) value = value * 10 + static_cast<uint32_t>(c - '0');
+  return static_cast<int32_t>(value);
+}
+
 bool ClassifyNumber(std::string_view text, FormulaToken& token) {
   if (text.starts_with("0x")) {
     token = {TK_NUMBER, static_cast<int32_t>(ParseHexText(text))};
     return true;
   }
   if (!std::all_of(text.begin(), text.end(), IsDigit)) return false;
-  token = {TK_NUMBER, ParseDecimalText(text)};
+  token = {TK_NUMBER, DecimalDigitsValue(text)};
   return true;
 }
 

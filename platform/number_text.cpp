@@ -1,5 +1,8 @@
 #include "platform/number_text.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 int HexDigitValue(char c) {
@@ -33,9 +36,11 @@ int32_t ParseDecimalText(std::string_view text) {
   while (i < text.size() && IsSpace(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  uint32_t value = 0;
+  // Out-of-range numbers stop at the int32 limits, as atoi does.
+  const int64_t limit = negative ? int64_t{INT32_MAX} + 1 : INT32_MAX;
+  int64_t value = 0;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + static_cast<uint32_t>(text[i] - '0');
+    value = std::min<int64_t>(value * 10 + (text[i] - '0'), limit);
   }
-  return static_cast<int32_t>(negative ? 0u - value : value);
+  return static_cast<int32_t>(negative ? -value : value);
 }

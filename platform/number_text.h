@@ -13,5 +13,5 @@ uint32_t ParseHexText(std::string_view text);
 
 // Decimal text read as atoi reads it: leading white space, an optional
 // sign, then digits up to the first other character; no digits give 0.
-// The result wraps modulo 2^32 instead of overflowing.
+// A number beyond the int32 range gives the nearest limit.
 int32_t ParseDecimalText(std::string_view text);

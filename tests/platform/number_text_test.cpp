@@ -37,7 +37,11 @@ TEST(DecimalText, ReadsAsAtoiDoes) {
       {"-", 0},
       {"2147483647", 2147483647},
       {"\t\n 42x", 42},
-      {"4294967295", -1},  // wraps modulo 2^32, never overflows
+      {"-2147483648", INT32_MIN},
+      // Out of range: the nearest limit, so a range check still refuses it.
+      {"4294967296", INT32_MAX},
+      {"99999999999999999999", INT32_MAX},
+      {"-4294967551", INT32_MIN},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseDecimalText(c.text), c.value) << '"' << c.text << '"';
 }
