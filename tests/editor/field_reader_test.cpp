@@ -46,8 +46,15 @@ TEST(FieldReaderTest, VariableMustLieInZeroTo255) {
     bool refused;
     int32_t value;
   };
-  const Case cases[] = {{"", false, 0},   {"0", false, 0}, {"255", false, 255},
-                        {"256", true, 0}, {"-1", true, 0}, {"12abc", false, 12}};
+  const Case cases[] = {{"", false, 0},
+                        {"0", false, 0},
+                        {"255", false, 255},
+                        {"256", true, 0},
+                        {"-1", true, 0},
+                        {"12abc", false, 12},
+                        // Beyond 32 bits: still out of range, never wrapped into it.
+                        {"4294967296", true, 0},
+                        {"4294967551", true, 0}};
   for (const auto& [text, refused, value] : cases) {
     CFieldReader reader;
     EXPECT_EQ(reader.Variable(text, kMsgVariableRangeShort), value) << text;
