@@ -31,13 +31,9 @@ std::string Format(const char* format, int32_t value) {
 }  // namespace
 
 std::string CutCp932(std::string_view cp932, size_t maxBytes) {
-  size_t end = 0;
-  while (end < cp932.size()) {
-    size_t length = IsCp932LeadByte(static_cast<unsigned char>(cp932[end])) ? 2 : 1;
-    if (end + length > maxBytes) break;
-    end += length;
-  }
-  return std::string(cp932.substr(0, std::min(end, cp932.size())));
+  std::string cut(cp932);
+  CutCp932Bytes(cut, maxBytes);
+  return cut;
 }
 
 std::string UnencodableMessage(std::string_view utf8) {
