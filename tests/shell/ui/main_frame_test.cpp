@@ -587,6 +587,29 @@ TEST_F(MainFrameTest, AcceleratorsReachTheCommandsWhileTheWindowIsActive) {
   QTest::keyClick(List(), Qt::Key_Delete);
   QTest::keyClick(List(), Qt::Key_Up, Qt::ControlModifier);
   EXPECT_EQ(CodeNames(), (Names{"a", "b", "c"}));
+  QTest::keyClick(List(), Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(CodeNames(), (Names{"b", "c"}));
+
+  QTest::keyClick(List(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(ui_.saveRequests.size(), 1u) << "Ctrl+S";
+
+  // The keys that open a dialog: which one came up.
+  for (const auto& [key, dialogClass] :
+       std::vector<std::pair<Qt::Key, std::string>>{{Qt::Key_A, "CCodeEditDlg"},
+                                                    {Qt::Key_E, "CCodeEditDlg"},
+                                                    {Qt::Key_P, "CProcessSelectDlg"}}) {
+    QApplication::setActiveWindow(&frame_);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame_));
+    std::string opened;
+    QTimer::singleShot(0, [&] {
+      if (QWidget* dialog = QApplication::activeModalWidget()) {
+        opened = dialog->metaObject()->className();
+        dialog->close();
+      }
+    });
+    QTest::keyClick(List(), key, Qt::ControlModifier);
+    EXPECT_EQ(opened, dialogClass);
+  }
 }
 
 TEST_F(MainFrameTest, ProcessSelectionAttachesAndHandsTheHandleOver) {
