@@ -47,7 +47,10 @@ void CCodeEngine::CheckDedicated(bool showMessage) {
       dedicatedMatch = 1;
       return;
     }
+    // Cleared before the message: timer ticks go on while it is shown.
+    dedicatedMatch = 0;
     if (showMessage) uiServices_.ShowMessage("専用プロセスでは無いので、コードは実行されません。");
+    return;
   }
   dedicatedMatch = 0;
 }

@@ -129,6 +129,21 @@ TEST_F(AttachmentTest, CheckDedicatedComparesNamesAndWarnsOncePerCall) {
   EXPECT_EQ(ui.messages.size(), 1u);
 }
 
+TEST_F(AttachmentTest, NoLongerDedicatedWhileTheWarningIsShown) {
+  engine.dedicatedExe = "GAME.EXE";
+  ASSERT_TRUE(engine.Attach(100, "GAME.EXE"));
+  engine.CheckDedicated(true);
+  ASSERT_EQ(engine.dedicatedMatch, 1);
+
+  // A newly opened file names another process; timer ticks go on under the box.
+  engine.dedicatedExe = "OTHER.EXE";
+  int matchUnderTheBox = -1;
+  ui.whileMessageShown = [&](const std::string&) { matchUnderTheBox = engine.dedicatedMatch; };
+  engine.CheckDedicated(true);
+  EXPECT_EQ(matchUnderTheBox, 0);
+  EXPECT_EQ(engine.dedicatedMatch, 0);
+}
+
 TEST_F(AttachmentTest, ForegroundMattersOnlyWithADedicatedProcess) {
   ASSERT_TRUE(engine.Attach(100, "GAME.EXE"));
   services.foregroundPid = 200;

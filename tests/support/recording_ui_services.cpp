@@ -16,6 +16,7 @@ MessageAnswer CRecordingUiServices::ShowMessage(const std::string& text, Message
                                                 MessageIcon) {
   messages.push_back(text);
   messageButtons.push_back(buttons);
+  if (whileMessageShown) whileMessageShown(text);
   if (auto answer = Next(answers)) return *answer;
   const bool yesNo = buttons == MessageButtons::YesNo || buttons == MessageButtons::YesNoCancel;
   return yesNo ? MessageAnswer::Yes : MessageAnswer::Ok;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ class CRecordingUiServices : public CUiServices {
   bool OpenDocument(const std::string& path) override;
 
   std::vector<std::string> messages;  // every message box's text, in order
+  // Called while a message box is "shown", to look at what the user would see then.
+  std::function<void(const std::string& text)> whileMessageShown;
   std::vector<MessageButtons> messageButtons;
   std::deque<MessageAnswer> answers;
   std::deque<std::optional<std::string>> openFileAnswers;
