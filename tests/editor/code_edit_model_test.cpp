@@ -16,7 +16,7 @@ class CodeEditModelTest : public ::testing::Test {
  protected:
   // A model over a code of the lines named a, b, c, d.
   CCodeEditModel& Abcd() {
-    source = CodeOf("abcd", Message("a"), Message("b", 1), Message("c", 2), Message("d", 3));
+    source = NamedCode("abcd", Message("a"), Message("b", 1), Message("c", 2), Message("d", 3));
     model.emplace(source.get(), clipboard);
     return *model;
   }
@@ -29,7 +29,7 @@ class CodeEditModelTest : public ::testing::Test {
 };
 
 TEST_F(CodeEditModelTest, WorkingCopyIsNeverEnabledAndKeepsTheLastError) {
-  source = CodeOf("old", Message("a"));
+  source = NamedCode("old", Message("a"));
   source->enabled = 1;
   source->lastError = 3;
   source->errorLine = 0;
@@ -96,7 +96,7 @@ TEST_F(CodeEditModelTest, MovesOnlyTheFirstSelectedLineAndNotPastTheEnds) {
 }
 
 TEST_F(CodeEditModelTest, IndentStopsAt255AndUnindentAt0OnEverySelectedLine) {
-  source = CodeOf("i", Message("a", 254), Message("b", 0), Message("c", 7));
+  source = NamedCode("i", Message("a", 254), Message("b", 0), Message("c", 7));
   model.emplace(source.get(), clipboard);
   model->Indent({0, 1});
   model->Indent({0, 1});
@@ -112,8 +112,8 @@ TEST_F(CodeEditModelTest, IndentStopsAt255AndUnindentAt0OnEverySelectedLine) {
 }
 
 TEST_F(CodeEditModelTest, JumpsBindToTheFirstLabelOfTheirNameBeforeOrAfter) {
-  source = CodeOf("jumps", Jump("later"), Label("twice"), Jump("twice", true), Label("twice"),
-                  Label("later"), Label(""), Jump(""));
+  source = NamedCode("jumps", JumpToLabel("later"), Label("twice"), JumpToLabel("twice", true),
+                     Label("twice"), Label("later"), Label(""), JumpToLabel(""));
   model.emplace(source.get(), clipboard);
   ASSERT_FALSE(model->Accept("jumps", kActivationTimer, codes, -1));
   ASSERT_EQ(codes.size(), 1u);
@@ -125,7 +125,7 @@ TEST_F(CodeEditModelTest, JumpsBindToTheFirstLabelOfTheirNameBeforeOrAfter) {
 }
 
 TEST_F(CodeEditModelTest, AMissingLabelIsRefusedWithItsRowAndNothingIsHandedOver) {
-  source = CodeOf("jumps", Label("Top"), Message("m"), Jump("top"));
+  source = NamedCode("jumps", Label("Top"), Message("m"), JumpToLabel("top"));
   model.emplace(source.get(), clipboard);
   auto refusal = model->Accept("jumps", kActivationManual, codes, -1);
   ASSERT_TRUE(refusal);
@@ -140,8 +140,8 @@ TEST_F(CodeEditModelTest, AMissingLabelIsRefusedWithItsRowAndNothingIsHandedOver
 }
 
 TEST_F(CodeEditModelTest, AcceptAppendsANewCodeOrReplacesTheEditedOneUnchecked) {
-  codes.push_back(CodeOf("first", Message("a")));
-  codes.push_back(CodeOf("second", Message("b")));
+  codes.push_back(NamedCode("first", Message("a")));
+  codes.push_back(NamedCode("second", Message("b")));
   codes[1]->enabled = 1;
   codes[1]->lastError = 1;
   codes[1]->errorLine = 1;

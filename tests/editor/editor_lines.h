@@ -1,4 +1,4 @@
-// Short ways to make the lines and codes the editor tests work on.
+// The shared line builders, and ways to look at the codes the editor tests work on.
 #pragma once
 
 #include <memory>
@@ -7,38 +7,11 @@
 
 #include "engine/code.h"
 #include "engine/code_line.h"
+#include "tests/support/line_builders.h"
 
 namespace editor_lines {
 
-inline std::unique_ptr<CCodeLine> Label(const std::string& name, uint8_t indent = 0) {
-  auto line = std::make_unique<CLabelLine>();
-  line->name = name;
-  line->indent = indent;
-  return line;
-}
-
-inline std::unique_ptr<CCodeLine> Jump(const std::string& label, bool isCall = false) {
-  auto line = std::make_unique<CJumpLine>();
-  line->label = label;
-  line->isCall = isCall ? 1 : 0;
-  line->target = -1;
-  return line;
-}
-
-inline std::unique_ptr<CCodeLine> Message(const std::string& text, uint8_t indent = 0) {
-  auto line = std::make_unique<CMessageLine>();
-  line->text = text;
-  line->indent = indent;
-  return line;
-}
-
-template <typename... Lines>
-std::unique_ptr<CCode> CodeOf(const std::string& name, Lines... lines) {
-  auto code = std::make_unique<CCode>();
-  code->name = name;
-  (code->lines.push_back(std::move(lines)), ...);
-  return code;
-}
+using namespace lines;
 
 inline const CJumpLine& JumpAt(const CCode& code, int row) {
   return static_cast<const CJumpLine&>(*code.lines[row]);

@@ -5,7 +5,7 @@
 
 #include "engine/code.h"
 #include "platform/text_codec.h"
-#include "tests/engine/line_builders.h"
+#include "tests/support/line_builders.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/program_folder.h"
 #include "platform/text_codec.h"
 #include "tests/engine/engine_fixture.h"
-#include "tests/engine/line_builders.h"
+#include "tests/support/line_builders.h"
 
 namespace {
 

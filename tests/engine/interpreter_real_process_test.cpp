@@ -6,7 +6,7 @@
 #include "engine/code_engine.h"
 #include "engine/save_file.h"
 #include "process/process_services.h"
-#include "tests/engine/line_builders.h"
+#include "tests/support/line_builders.h"
 #include "tests/support/recording_ui_services.h"
 #include "tests/support/target_process.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/engine_fixture.h"
-#include "tests/engine/line_builders.h"
+#include "tests/support/line_builders.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "engine/message_format.h"
 #include "tests/engine/engine_fixture.h"
-#include "tests/engine/line_builders.h"
+#include "tests/support/line_builders.h"
 
 namespace {
 

@@ -136,7 +136,7 @@ TEST_F(CodeEditDlgTest, EachAddKeyOpensItsLineDialogOrAddsItsLineAtOnce) {
       {Qt::Key_E, 0, "コード終了"},
       {Qt::Key_H, CFormulaDlg::kTemplateId},
   };
-  AddCode(CodeOf("add"));
+  AddCode(NamedCode("add"));
   Open(0);
   for (const Case& c : cases) {
     Select({});
@@ -157,7 +157,7 @@ TEST_F(CodeEditDlgTest, EachAddKeyOpensItsLineDialogOrAddsItsLineAtOnce) {
 }
 
 TEST_F(CodeEditDlgTest, TheContextMenuIsTheEditMenuAtTheRequestedPlace) {
-  AddCode(CodeOf("menu", Message("a")));
+  AddCode(NamedCode("menu", Message("a")));
   Open(0);
   Select({0});
   const QPoint at = List()->visualItemRect(List()->topLevelItem(0)).center();
@@ -187,7 +187,7 @@ TEST_F(CodeEditDlgTest, TheContextMenuIsTheEditMenuAtTheRequestedPlace) {
 }
 
 TEST_F(CodeEditDlgTest, ANewCodeWithoutLinesIsAppendedOnceItHasAName) {
-  AddCode(CodeOf("first"));
+  AddCode(NamedCode("first"));
   Open(-1);
   EXPECT_EQ(dlg->windowTitle().toStdString(), "コード");
   EXPECT_EQ(Control<QComboBox>(dlg.get(), CCodeEditDlg::kIdActivation)->currentText(), "手動");
@@ -206,7 +206,7 @@ TEST_F(CodeEditDlgTest, ANewCodeWithoutLinesIsAppendedOnceItHasAName) {
 }
 
 TEST_F(CodeEditDlgTest, AnEditedCodeComesBackUncheckedAndCancelChangesNothing) {
-  AddCode(CodeOf("old", Label("top", 1), Jump("top")));
+  AddCode(NamedCode("old", Label("top", 1), JumpToLabel("top")));
   engine.codes[0]->enabled = 1;
   engine.codes[0]->activation = kActivationTimer;
   CCode* original = engine.codes[0].get();
@@ -230,7 +230,7 @@ TEST_F(CodeEditDlgTest, AnEditedCodeComesBackUncheckedAndCancelChangesNothing) {
 }
 
 TEST_F(CodeEditDlgTest, OpeningACodeWhoseRunFailedShowsTheErrorAndSelectsItsLine) {
-  AddCode(CodeOf("failed", Message("a"), Message("b"), Message("c")));
+  AddCode(NamedCode("failed", Message("a"), Message("b"), Message("c")));
   engine.codes[0]->lastError = kErrMemoryRead;
   engine.codes[0]->errorLine = 2;
   Open(0);
@@ -243,7 +243,7 @@ TEST_F(CodeEditDlgTest, OpeningACodeWhoseRunFailedShowsTheErrorAndSelectsItsLine
 }
 
 TEST_F(CodeEditDlgTest, AJumpToAMissingLabelIsRefusedAndItsRowSelected) {
-  AddCode(CodeOf("jumps", Label("a"), Message("m"), Jump("b")));
+  AddCode(NamedCode("jumps", Label("a"), Message("m"), JumpToLabel("b")));
   Open(0);
   Select({0});
   Click(dlg.get(), CCodeEditDlg::kIdOk);
@@ -254,7 +254,7 @@ TEST_F(CodeEditDlgTest, AJumpToAMissingLabelIsRefusedAndItsRowSelected) {
 }
 
 TEST_F(CodeEditDlgTest, CtrlKeysAddLinesWithTheIndentOfTheSelectionOrTheLastLine) {
-  AddCode(CodeOf("keys", Message("a"), Message("b", 2)));
+  AddCode(NamedCode("keys", Message("a"), Message("b", 2)));
   Open(0);
   Key(Qt::Key_E);  // nothing selected: appended with the last line's indent
   EXPECT_EQ(RowTexts().back(), "    コード終了");
@@ -267,7 +267,7 @@ TEST_F(CodeEditDlgTest, CtrlKeysAddLinesWithTheIndentOfTheSelectionOrTheLastLine
 }
 
 TEST_F(CodeEditDlgTest, CtrlKeysMoveIndentAndDeleteAndOthersDoNothing) {
-  AddCode(CodeOf("keys", Message("a"), Message("b"), Message("c")));
+  AddCode(NamedCode("keys", Message("a"), Message("b"), Message("c")));
   Open(0);
   Select({1, 2});
   Key(Qt::Key_Right);
@@ -299,8 +299,8 @@ TEST_F(CodeEditDlgTest, CtrlKeysMoveIndentAndDeleteAndOthersDoNothing) {
 }
 
 TEST_F(CodeEditDlgTest, TheLineClipboardOutlivesTheDialogAndCopyOfNothingKeepsIt) {
-  AddCode(CodeOf("from", Message("a"), Message("b"), Message("c")));
-  AddCode(CodeOf("to", Message("x")));
+  AddCode(NamedCode("from", Message("a"), Message("b"), Message("c")));
+  AddCode(NamedCode("to", Message("x")));
   QGuiApplication::clipboard()->setText("outside");
   Open(0);
   Select({0, 2});
@@ -323,7 +323,7 @@ TEST_F(CodeEditDlgTest, TheLineClipboardOutlivesTheDialogAndCopyOfNothingKeepsIt
 }
 
 TEST_F(CodeEditDlgTest, AddingALineOpensItsDialogAndCancelAddsNothing) {
-  AddCode(CodeOf("add"));
+  AddCode(NamedCode("add"));
   Open(0);
   WhenModalOpens([](QDialog* line) {
     EXPECT_EQ(line->windowTitle().toStdString(), "代入式");
@@ -344,7 +344,7 @@ TEST_F(CodeEditDlgTest, AddingALineOpensItsDialogAndCancelAddsNothing) {
 }
 
 TEST_F(CodeEditDlgTest, EnterEditsTheSelectedLineKeepingItsIndent) {
-  AddCode(CodeOf("edit", Label("x", 2), Message("m")));
+  AddCode(NamedCode("edit", Label("x", 2), Message("m")));
   Open(0);
   Select({0, 1});
   WhenModalOpens([](QDialog* line) {
@@ -366,7 +366,7 @@ TEST_F(CodeEditDlgTest, EnterEditsTheSelectedLineKeepingItsIndent) {
 }
 
 TEST_F(CodeEditDlgTest, TheEditMenuFollowsTheSelectionAndTheClipboard) {
-  AddCode(CodeOf("menu", Message("a")));
+  AddCode(NamedCode("menu", Message("a")));
   Open(0);
   QMenu* menu = dlg->EditMenu();
   const QList<QAction*> items = menu->actions();

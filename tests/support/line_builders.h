@@ -1,4 +1,4 @@
-// Short ways to make the lines and codes the engine tests run.
+// Short ways to make the lines and codes that tests and benchmarks run.
 #pragma once
 
 #include <memory>
@@ -84,9 +84,10 @@ inline std::unique_ptr<CCodeLine> Condition(Operand a, uint8_t compare, Operand 
   return line;
 }
 
-inline std::unique_ptr<CCodeLine> Label(std::string name) {
+inline std::unique_ptr<CCodeLine> Label(std::string name, uint8_t indent = 0) {
   auto line = std::make_unique<CLabelLine>();
   line->name = std::move(name);
+  line->indent = indent;
   return line;
 }
 
@@ -105,6 +106,15 @@ inline std::unique_ptr<CCodeLine> CallTo(int32_t target, std::string label = "L"
   return line;
 }
 
+// A jump or call as typed, not yet bound to its label's line.
+inline std::unique_ptr<CCodeLine> JumpToLabel(std::string label, bool isCall = false) {
+  auto line = std::make_unique<CJumpLine>();
+  line->label = std::move(label);
+  line->target = -1;
+  line->isCall = isCall ? 1 : 0;
+  return line;
+}
+
 inline std::unique_ptr<CCodeLine> Return() {
   return std::make_unique<CReturnLine>();
 }
@@ -112,9 +122,10 @@ inline std::unique_ptr<CCodeLine> End() {
   return std::make_unique<CEndLine>();
 }
 
-inline std::unique_ptr<CCodeLine> Message(std::string text) {
+inline std::unique_ptr<CCodeLine> Message(std::string text, uint8_t indent = 0) {
   auto line = std::make_unique<CMessageLine>();
   line->text = std::move(text);
+  line->indent = indent;
   return line;
 }
 
@@ -166,6 +177,13 @@ template <typename... Lines>
 std::unique_ptr<CCode> CodeOf(Lines&&... lines) {
   auto code = std::make_unique<CCode>();
   (code->lines.push_back(std::forward<Lines>(lines)), ...);
+  return code;
+}
+
+template <typename... Lines>
+std::unique_ptr<CCode> NamedCode(std::string name, Lines&&... lines) {
+  auto code = CodeOf(std::forward<Lines>(lines)...);
+  code->name = std::move(name);
   return code;
 }
 
