@@ -1,18 +1,137 @@
-// What the memory editor's windows share. For now: the copy of the target
-// process handle that the main window hands over after every attach.
+// What the memory editor's windows share: the copy of the target process
+// handle, the marks with their file, the jump log, the structure state and
+// the highlight ranges the hex view draws. One object lives for the whole
+// run; every window of the memory editor keeps a reference to it.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 class CProcessHandle;
 
+// A named address in the target. The name is CP932, at most
+// kMaxMarkNameBytes bytes, empty for a new mark.
+struct MarkEntry {
+  uint32_t address = 0;
+  std::string name;
+};
+
+constexpr size_t kMaxMarkNameBytes = 63;
+
+// Local date and time of a jump, to the millisecond.
+struct JumpTime {
+  uint16_t year = 0;
+  uint16_t month = 0;
+  uint16_t dayOfWeek = 0;  // 0 = Sunday
+  uint16_t day = 0;
+  uint16_t hour = 0;
+  uint16_t minute = 0;
+  uint16_t second = 0;
+  uint16_t milliseconds = 0;
+};
+
+// Where a jump came from or went to.
+struct JumpLogEntry {
+  uint32_t address = 0;
+  JumpTime time;
+  uint8_t status = 0;  // kJumpBefore or kJumpAfter
+  uint8_t kind = 0;    // kJumpAddress, kJumpPointer or kJumpFromSearch
+};
+
+constexpr uint8_t kJumpBefore = 0;
+constexpr uint8_t kJumpAfter = 1;
+constexpr uint8_t kJumpAddress = 1;
+constexpr uint8_t kJumpPointer = 2;
+constexpr uint8_t kJumpFromSearch = 3;
+
+// A coloured span of the hex view: start and end in either order, both
+// inclusive. Colours are 0x00BBGGRR.
+struct HighlightRange {
+  bool enabled = false;
+  uint32_t start = 0;
+  uint32_t end = 0;
+  uint32_t colour = 0;
+};
+
+// The hex view appends its three ranges at creation and uses them by index.
+constexpr size_t kHighlightUnused = 0;
+constexpr size_t kHighlightStruct = 1;
+constexpr size_t kHighlightSelection = 2;
+
+// One member of a structure definition.
+struct StructMember {
+  std::string typeName;
+  std::string symbolName;
+  uint32_t count = 1;  // more than 1 for an array
+};
+
+struct StructDefinition {
+  std::vector<StructMember> members;
+  uint32_t size = 0;  // the structure's own size in bytes
+};
+
+struct BasicType {
+  std::string name;
+  int32_t size = 0;  // bytes
+};
+
+// One row of the struct edit pane.
+struct StructRow {
+  std::string typeName;
+  std::string symbolName;
+  uint32_t elementSize = 0;
+  uint32_t count = 1;
+  int level = 0;  // 0 for a member, one deeper for each array element under it
+  bool isArray = false;
+  bool expanded = false;
+  bool hasValue = false;  // the last refresh showed a value in the value column
+  std::string valueText;  // CP932
+};
+
 class CMemEditState {
  public:
+  virtual ~CMemEditState() = default;
+
   // The engine owns the handle and closes it when it detaches; this copy is
   // never closed here, so calls on it fail once the engine has let go.
   void SetProcessHandle(std::shared_ptr<CProcessHandle> handle);
   const std::shared_ptr<CProcessHandle>& ProcessHandle() const { return processHandle_; }
 
+  // Appends a jump log entry stamped with the current local time and tells
+  // the jump log pane (jumpLogChanged) to rebuild.
+  void AddJumpLogEntry(uint32_t address, uint8_t status, uint8_t kind);
+
+  // Marks, in list order.
+  std::vector<MarkEntry> marks;
+  bool markListModified = false;
+  std::string markFilePath;  // file-system path (UTF-8); empty for a new list
+
+  // Jump log, oldest first; never trimmed, never stored.
+  std::vector<JumpLogEntry> jumpLog;
+  // Called after every AddJumpLogEntry; the frame points it at the jump log pane.
+  std::function<void()> jumpLogChanged;
+
+  // Structure state.
+  uint32_t structBase = 0;
+  uint32_t structSize = 0;
+  std::string structName;
+  std::map<std::string, StructDefinition> structStore;  // byte-wise, case-sensitive order
+  std::vector<BasicType> basicTypes;
+  std::vector<StructRow> structRows;
+
+  std::vector<HighlightRange> highlightRanges;
+
  private:
   std::shared_ptr<CProcessHandle> processHandle_;
 };
+
+// The local date and time now.
+JumpTime CurrentJumpTime();
+
+// The texts of the jump log's columns (UTF-8).
+std::string JumpKindText(uint8_t kind);
+std::string JumpStatusText(uint8_t status);
