@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <utility>
 
 void CMemEditState::SetProcessHandle(std::shared_ptr<CProcessHandle> handle) {
@@ -11,6 +12,37 @@ void CMemEditState::SetProcessHandle(std::shared_ptr<CProcessHandle> handle) {
 void CMemEditState::AddJumpLogEntry(uint32_t address, uint8_t status, uint8_t kind) {
   jumpLog.push_back(JumpLogEntry{address, CurrentJumpTime(), status, kind});
   if (jumpLogChanged) jumpLogChanged();
+}
+
+const MarkEntry* CMemEditState::FindMark(uint32_t address) const {
+  auto it = std::find_if(marks.begin(), marks.end(),
+                         [address](const MarkEntry& mark) { return mark.address == address; });
+  return it == marks.end() ? nullptr : &*it;
+}
+
+void CMemEditState::ToggleMark(uint32_t address) {
+  if (const MarkEntry* mark = FindMark(address)) {
+    marks.erase(marks.begin() + (mark - marks.data()));
+  } else {
+    marks.push_back(MarkEntry{address, {}});
+  }
+  markListModified = true;
+}
+
+std::optional<uint32_t> CMemEditState::NextMark(uint32_t address) const {
+  std::optional<uint32_t> next;
+  for (const MarkEntry& mark : marks) {
+    if (mark.address > address && (!next || mark.address < *next)) next = mark.address;
+  }
+  return next;
+}
+
+std::optional<uint32_t> CMemEditState::PreviousMark(uint32_t address) const {
+  std::optional<uint32_t> previous;
+  for (const MarkEntry& mark : marks) {
+    if (mark.address < address && (!previous || mark.address > *previous)) previous = mark.address;
+  }
+  return previous;
 }
 
 JumpTime CurrentJumpTime() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,15 @@ class CMemEditState {
   // Appends a jump log entry stamped with the current local time and tells
   // the jump log pane (jumpLogChanged) to rebuild.
   void AddJumpLogEntry(uint32_t address, uint8_t status, uint8_t kind);
+
+  // The first mark in list order at address; null when none is.
+  const MarkEntry* FindMark(uint32_t address) const;
+  // Removes the first mark at address, or appends an unnamed one there when
+  // none is; either way the mark list becomes modified.
+  void ToggleMark(uint32_t address);
+  // The nearest mark address above or below address, if any.
+  std::optional<uint32_t> NextMark(uint32_t address) const;
+  std::optional<uint32_t> PreviousMark(uint32_t address) const;
 
   // Marks, in list order.
   std::vector<MarkEntry> marks;
