@@ -31,6 +31,7 @@ bool IsConfinedName(std::string_view utf8Name) {
 
 int OpenSaveFolder() {
   const std::string folder = SaveFolderPath();
+  if (!MakeParentFolders(folder)) return -1;
   if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return -1;
   return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
@@ -55,7 +56,7 @@ int EnterFolders(int folder, std::string& name) {
 }  // namespace
 
 std::string SaveFolderPath() {
-  return ProgramFolder() + "/save";
+  return OwnFiles().saveFolder;
 }
 
 std::optional<CSaveFile> CSaveFile::Open(std::string_view cp932Name, Mode mode) {

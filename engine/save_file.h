@@ -1,5 +1,6 @@
 // A file of the data save and load lines. These files live in the "save"
-// folder of the program folder and only there: a code file from a stranger
+// folder (beside the program, or in the user's data folder for an installed
+// program; see OwnFiles) and only there: a code file from a stranger
 // must not be able to read or write anywhere else.
 #pragma once
 
@@ -9,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-// The "save" folder of the program folder.
+// The "save" folder among the program's own files.
 std::string SaveFolderPath();
 
 class CSaveFile {

@@ -41,7 +41,7 @@ void AppendInt32(std::vector<uint8_t>& out, int32_t value) {
 }  // namespace
 
 std::string CExcludeList::DefaultPath() {
-  return ProgramFolder() + "/process.dat";
+  return OwnFiles().exclusionList;
 }
 
 CExcludeList CExcludeList::FromBytes(std::span<const uint8_t> bytes) {
@@ -78,7 +78,8 @@ CExcludeList CExcludeList::Load(const std::string& path) {
 }
 
 bool CExcludeList::Save(const std::string& path) const {
-  return ReplaceFileContents(path, ToBytes());
+  // The user's configuration folder may not hold Tavrel's folder yet.
+  return MakeParentFolders(path) && ReplaceFileContents(path, ToBytes());
 }
 
 bool CExcludeList::Contains(const std::string& name) const {

@@ -20,7 +20,7 @@ class CExcludeList {
  public:
   static constexpr size_t kMaxNameBytes = 259;
 
-  // The file "process.dat" in the program folder.
+  // The file "process.dat" among the program's own files.
   static std::string DefaultPath();
 
   static CExcludeList FromBytes(std::span<const uint8_t> bytes);

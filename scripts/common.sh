@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic xdg-utils
   xvfb xauth libxtst6
+  desktop-file-utils appstream dpkg-dev file
 )
 
 install_packages() {

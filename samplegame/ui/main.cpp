@@ -27,6 +27,9 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // The application name becomes the class of the X11 window.
   QApplication::setApplicationName(ResourceString(kIdcBrightfen));
+  // Lets docks and task switchers match the window to the installed launcher
+  // and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.quenwick.Brightfen"));
   // One font for the Latin and Japanese parts of a row, instead of a
   // fallback font for the Japanese characters only.
   QFont font = QApplication::font();

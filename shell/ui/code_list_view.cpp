@@ -35,7 +35,7 @@ QString FromCp932(const char* text) {
 FileDialogRequest CodeFileRequest() {
   FileDialogRequest request;
   request.filter = kCodeFileFilter;
-  request.folder = ProgramFolder();
+  request.folder = OwnFiles().dialogFolder;
   return request;
 }
 
@@ -379,7 +379,7 @@ void CCodeListView::OnMemoryEditor() {
 
 void CCodeListView::OnReadMe() {
   EnterProgramFolder();
-  engine_.UiServices().OpenDocument(ProgramFolder() + "/Read Me.txt");
+  engine_.UiServices().OpenDocument(OwnFiles().readMe);
 }
 
 // The editor's dialogs.

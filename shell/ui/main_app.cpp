@@ -12,6 +12,9 @@ CMainApp::CMainApp(int& argc, char** argv, CMemEditState& memEditState)
   QApplication::setApplicationName(ShellString(kIdsAppTitle));
   QApplication::setOrganizationName(QStringLiteral("Quenwick"));
   QApplication::setWindowIcon(ApplicationIcon());
+  // Lets docks and task switchers match the windows to the installed
+  // launcher and its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.quenwick.Tavrel"));
   QFont font = QApplication::font();
   font.setFamily(QStringLiteral("IPAGothic"));
   QApplication::setFont(font);

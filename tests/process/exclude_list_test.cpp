@@ -130,9 +130,18 @@ TEST_F(ExcludeListFileTest, SaveReplacesTheWholeFileAndLoadReadsItBack) {
       << "no temporary file is left";
 }
 
-TEST_F(ExcludeListFileTest, FailedSaveReportsFailure) {
+TEST_F(ExcludeListFileTest, SaveCreatesTheFoldersAboveTheFile) {
   CExcludeList list;
-  EXPECT_FALSE(list.Save((folder_ / "missing" / "process.dat").string()));
+  list.Add("game.exe");
+  const std::filesystem::path path = folder_ / ".config" / "tavrel" / "process.dat";
+  ASSERT_TRUE(list.Save(path.string()));
+  EXPECT_EQ(CExcludeList::Load(path.string()).Names(), list.Names());
+}
+
+TEST_F(ExcludeListFileTest, FailedSaveReportsFailure) {
+  std::ofstream(folder_ / "plain") << "not a folder";
+  CExcludeList list;
+  EXPECT_FALSE(list.Save((folder_ / "plain" / "process.dat").string()));
 }
 
 }  // namespace

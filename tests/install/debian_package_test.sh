@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build folder into a temporary folder and
+# checks its control data, its post-install step and its files.
+set -euo pipefail
+build=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1 ||
+  { cat "$out/cpack.log"; exit 1; }
+debs=("$out"/tavrel_*.deb)
+[ -f "${debs[0]}" ] || { ls "$out"; echo "FAIL: no tavrel_*.deb"; exit 1; }
+deb=${debs[0]}
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in libcap2-bin fonts-ipafont-gothic libqt6widgets6 libqt6gui6 libqt6core6 libx11-6 libxi6 libc6; do
+  grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
+done
+
+dpkg-deb -e "$deb" "$out/control"
+[ -x "$out/control/postinst" ] || fail "postinst missing or not executable"
+grep -q 'setcap cap_sys_ptrace=ep "/usr/bin/tavrel"' "$out/control/postinst" ||
+  fail "postinst does not give /usr/bin/tavrel cap_sys_ptrace"
+sh -n "$out/control/postinst" || fail "postinst is not valid sh"
+
+# Every file's path (directories left out), with the leading "." cut.
+files=$(dpkg-deb -c "$deb" | sed -n 's|^[^d].* \./|/|p' | LC_ALL=C sort)
+for path in /usr/bin/tavrel /usr/bin/brightfen "/usr/share/tavrel/Read Me.txt" \
+  /usr/share/applications/com.quenwick.Tavrel.desktop /usr/share/applications/com.quenwick.Brightfen.desktop \
+  /usr/share/metainfo/com.quenwick.Tavrel.metainfo.xml \
+  /usr/share/icons/hicolor/48x48/apps/com.quenwick.Tavrel.png; do
+  grep -qxF "$path" <<<"$files" || fail "package lacks $path"
+done
+if grep -v '^/usr/' <<<"$files"; then fail "files outside /usr"; fi
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "debian package: all checks passed"

@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary DESTDIR under two prefixes and checks the
+# tree file by file; the desktop entries and the AppStream file must pass the
+# desktop's validators.
+set -euo pipefail
+build=$1
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+apps=(com.quenwick.Tavrel com.quenwick.Brightfen)
+sizes=(16 24 32 48 64 128 256)
+
+expected_tree() {  # expected_tree <prefix>
+  local p=$1
+  {
+    echo "$p/bin/brightfen"
+    echo "$p/bin/tavrel"
+    echo "$p/share/tavrel/Read Me.txt"
+    echo "$p/share/metainfo/com.quenwick.Tavrel.metainfo.xml"
+    for app in "${apps[@]}"; do
+      echo "$p/share/applications/$app.desktop"
+      echo "$p/share/icons/hicolor/scalable/apps/$app.svg"
+      for size in "${sizes[@]}"; do echo "$p/share/icons/hicolor/${size}x${size}/apps/$app.png"; done
+    done
+  } | LC_ALL=C sort
+}
+
+check_prefix() {  # check_prefix <prefix>
+  local prefix=$1 root="$stage/root$1"
+  DESTDIR="$stage/root" cmake --install "$build" --prefix "$prefix" >/dev/null
+  local actual
+  actual=$(cd "$stage/root" && find . -type f -o -type l | sed 's|^\.||' | LC_ALL=C sort)
+  if [ "$actual" != "$(expected_tree "$prefix")" ]; then
+    fail "installed tree under $prefix differs:"
+    diff <(expected_tree "$prefix") <(echo "$actual") || true
+  fi
+  for program in tavrel brightfen; do
+    [ -x "$root/bin/$program" ] || fail "$prefix/bin/$program is not executable"
+  done
+  cmp -s "$root/share/tavrel/Read Me.txt" "$build/bin/Read Me.txt" || fail "Read Me.txt differs from the build's"
+  for app in "${apps[@]}"; do
+    for size in "${sizes[@]}"; do
+      local png="$root/share/icons/hicolor/${size}x${size}/apps/$app.png"
+      file -b "$png" | grep -q "^PNG image data, $size x $size," || fail "$png is not a $size x $size PNG"
+    done
+    desktop-file-validate "$root/share/applications/$app.desktop" || fail "desktop-file-validate $app.desktop"
+    grep -q '^Name\[ja\]=' "$root/share/applications/$app.desktop" || fail "$app.desktop has no Japanese name"
+    grep -q "^Icon=$app\$" "$root/share/applications/$app.desktop" || fail "$app.desktop names another icon"
+  done
+  appstreamcli validate --no-net "$root/share/metainfo/com.quenwick.Tavrel.metainfo.xml" ||
+    fail "appstreamcli validate"
+  appstreamcli validate-tree --no-net "$root" >"$stage/tree.log" 2>&1 ||
+    { cat "$stage/tree.log"; fail "appstreamcli validate-tree $prefix"; }
+  rm -rf "$stage/root"
+}
+
+check_prefix /usr
+check_prefix /opt/tavrel
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "install tree: all checks passed"
