@@ -1,20 +1,33 @@
 // The hex view: the upper pane of the memory editor. Shows the target's
 // memory as rows of 16 bytes with their address, hexadecimal digits and
 // characters, and lets the user move, select, type, undo, copy, paste, jump
-// and set marks.
+// and set marks. The rules live in CHexViewModel; this widget turns Qt's
+// events into its calls and paints what it holds into an off-screen image.
 #pragma once
 
+#include <QFont>
+#include <QImage>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 
+#include "memedit/hex_layout.h"
+#include "memedit/hex_view_model.h"
 #include "memedit/ui/mem_edit_pane.h"
 
 class CMemEditState;
+class QMenu;
+class QPainter;
+class QScrollBar;
+class QTimer;
 
 class CMemEditView : public QWidget, public CMemEditPane {
   Q_OBJECT
 
  public:
+  static constexpr int kNoticeTimerMs = 100;
+  static constexpr int kFontPixelSize = 16;
+
   explicit CMemEditView(CMemEditState& state, QWidget* parent = nullptr);
   ~CMemEditView() override;
 
@@ -37,10 +50,57 @@ class CMemEditView : public QWidget, public CMemEditPane {
   bool HandlesCommand(int commandId) const override;
   bool IsCommandEnabled(int commandId) const override;
 
+  // What the tests and the benchmark look at.
+  const CHexViewModel& Model() const { return model_; }
+  const CHexLayout& Layout() const { return layout_; }
+  const QImage& Image() const { return image_; }
+  QScrollBar* ScrollBar() const { return scrollBar_; }
+  QMenu* ContextMenu() const { return contextMenu_; }
+  // Paints the model into the off-screen image and shows the status line.
+  void PaintImage();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  // Tab switches between the areas instead of moving the focus.
+  bool focusNextPrevChild(bool next) override;
+
  private:
+  void CreateScrollBar();
+  void CreateContextMenu();
+  void OnScrollAction(int action);
+  void OnThumbReleased();
+  void OnNoticeTick();
+  void Repaint();
+  void JumpToTypedAddress();
+  void ShowStatus(int pane, const std::string& text);
+  void RefreshJumpLog();
+
+  void FillCells(QPainter& painter, int cell, int row, int cells, uint32_t colour);
+  void DrawCells(QPainter& painter, int cell, int row, const QString& text);
+  void PaintHeader(QPainter& painter);
+  void PaintHighlights(QPainter& painter, int rows);
+  void PaintMarks(QPainter& painter);
+  void PaintCaret(QPainter& painter);
+  void PaintRow(QPainter& painter, int r);
+  void PaintCharacters(QPainter& painter, int r, const uint8_t* bytes);
+
   CMemEditState& state_;
+  CHexViewModel model_;
+  QFont font_;
+  CHexLayout layout_;
+  int ascent_ = 0;
+  QImage image_;
   CMemEditFrameLink* frame_ = nullptr;
   CMemEditPane* markList_ = nullptr;
   CMemEditPane* jumpLog_ = nullptr;
-  uint32_t caret_ = 0;
+  QScrollBar* scrollBar_ = nullptr;
+  QMenu* contextMenu_ = nullptr;
+  QTimer* noticeTimer_ = nullptr;
 };
