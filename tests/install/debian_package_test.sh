@@ -1,17 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build folder into a temporary folder and
 # checks its control data, its post-install step and its files.
-set -euo pipefail
+source "$(dirname "$0")/checks.sh"
 build=$1
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1 ||
-  { cat "$out/cpack.log"; exit 1; }
-debs=("$out"/tavrel_*.deb)
-[ -f "${debs[0]}" ] || { ls "$out"; echo "FAIL: no tavrel_*.deb"; exit 1; }
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 ||
+  { cat "$work/cpack.log"; exit 1; }
+debs=("$work"/tavrel_*.deb)
+[ -f "${debs[0]}" ] || { ls "$work"; echo "FAIL: no tavrel_*.deb"; exit 1; }
 deb=${debs[0]}
 
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -19,11 +15,11 @@ for needed in libcap2-bin fonts-ipafont-gothic libqt6widgets6 libqt6gui6 libqt6c
   grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 
-dpkg-deb -e "$deb" "$out/control"
-[ -x "$out/control/postinst" ] || fail "postinst missing or not executable"
-grep -q 'setcap cap_sys_ptrace=ep "/usr/bin/tavrel"' "$out/control/postinst" ||
+dpkg-deb -e "$deb" "$work/control"
+[ -x "$work/control/postinst" ] || fail "postinst missing or not executable"
+grep -q 'setcap cap_sys_ptrace=ep "/usr/bin/tavrel"' "$work/control/postinst" ||
   fail "postinst does not give /usr/bin/tavrel cap_sys_ptrace"
-sh -n "$out/control/postinst" || fail "postinst is not valid sh"
+sh -n "$work/control/postinst" || fail "postinst is not valid sh"
 
 # Every file's path (directories left out), with the leading "." cut.
 files=$(dpkg-deb -c "$deb" | sed -n 's|^[^d].* \./|/|p' | LC_ALL=C sort)
@@ -35,8 +31,4 @@ for path in /usr/bin/tavrel /usr/bin/brightfen "/usr/share/tavrel/Read Me.txt" \
 done
 if grep -v '^/usr/' <<<"$files"; then fail "files outside /usr"; fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "debian package: all checks passed"
+finish "debian package"

@@ -2,12 +2,8 @@
 # Installs the build into a temporary DESTDIR under two prefixes and checks the
 # tree file by file; the desktop entries and the AppStream file must pass the
 # desktop's validators.
-set -euo pipefail
+source "$(dirname "$0")/checks.sh"
 build=$1
-stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 apps=(com.quenwick.Tavrel com.quenwick.Brightfen)
 sizes=(16 24 32 48 64 128 256)
@@ -28,10 +24,10 @@ expected_tree() {  # expected_tree <prefix>
 }
 
 check_prefix() {  # check_prefix <prefix>
-  local prefix=$1 root="$stage/root$1"
-  DESTDIR="$stage/root" cmake --install "$build" --prefix "$prefix" >/dev/null
+  local prefix=$1 root="$work/root$1"
+  DESTDIR="$work/root" cmake --install "$build" --prefix "$prefix" >/dev/null
   local actual
-  actual=$(cd "$stage/root" && find . -type f -o -type l | sed 's|^\.||' | LC_ALL=C sort)
+  actual=$(cd "$work/root" && find . -type f -o -type l | sed 's|^\.||' | LC_ALL=C sort)
   if [ "$actual" != "$(expected_tree "$prefix")" ]; then
     fail "installed tree under $prefix differs:"
     diff <(expected_tree "$prefix") <(echo "$actual") || true
@@ -51,16 +47,12 @@ check_prefix() {  # check_prefix <prefix>
   done
   appstreamcli validate --no-net "$root/share/metainfo/com.quenwick.Tavrel.metainfo.xml" ||
     fail "appstreamcli validate"
-  appstreamcli validate-tree --no-net "$root" >"$stage/tree.log" 2>&1 ||
-    { cat "$stage/tree.log"; fail "appstreamcli validate-tree $prefix"; }
-  rm -rf "$stage/root"
+  appstreamcli validate-tree --no-net "$root" >"$work/tree.log" 2>&1 ||
+    { cat "$work/tree.log"; fail "appstreamcli validate-tree $prefix"; }
+  rm -rf "$work/root"
 }
 
 check_prefix /usr
 check_prefix /opt/tavrel
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "install tree: all checks passed"
+finish "install tree"
