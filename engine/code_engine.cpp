@@ -30,9 +30,7 @@ bool CCodeEngine::ReadMemory(uint32_t address, void* dest, size_t length) {
 }
 
 bool CCodeEngine::WriteMemory(uint32_t address, const void* src, size_t length) {
-  if (!process_ || !process_->Write(address, src, length)) return false;
-  UpdateCache(address, src, length);
-  return true;
+  return process_ && process_->Write(address, src, length);
 }
 
 bool CCodeEngine::AsyncKeyState(int virtualKey) {

@@ -52,9 +52,6 @@ class CRunContext {
 
   // Reads 1, 2 or 4 bytes through the one-page cache.
   bool ReadCached(void* dest, uint32_t address, uint32_t length);
-  // Brings the cached bytes in line with a write that reached the target,
-  // so a read after a write in the same run sees the new value.
-  void UpdateCache(uint32_t address, const void* src, size_t length);
 
   // The one-page read cache, valid inside one run.
   uint32_t pageSize = 4096;

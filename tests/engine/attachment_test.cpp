@@ -181,7 +181,8 @@ TEST_F(AttachmentTest, CachedReadAtAPagesLastByteTakesTheNextPagesBytes) {
   EXPECT_EQ(game.readCount, 1);
 }
 
-TEST_F(AttachmentTest, WritesReachTheCachedBytesWithoutANewRead) {
+TEST_F(AttachmentTest, WritesLeaveTheCachedBytesAsTheyWere) {
+  game.PokeValue<uint32_t>(0x400FFE, 0x01020304);
   ASSERT_TRUE(engine.Attach(100, "GAME.EXE"));
   uint32_t value = 0;
   ASSERT_TRUE(engine.ReadCached(&value, 0x400000, 4));
@@ -189,10 +190,11 @@ TEST_F(AttachmentTest, WritesReachTheCachedBytesWithoutANewRead) {
   ASSERT_TRUE(engine.WriteMemory(0x400FFE, &written, 4));  // into the 16 bytes past the page
   ASSERT_TRUE(engine.WriteMemory(0x401800, &written, 4));  // beyond what is cached
   ASSERT_TRUE(engine.ReadCached(&value, 0x400FFE, 4));
-  EXPECT_EQ(value, 0xCAFEF00Du);
+  EXPECT_EQ(value, 0x01020304u);
   EXPECT_EQ(game.readCount, 1);
   ASSERT_TRUE(engine.ReadCached(&value, 0x401800, 4));
   EXPECT_EQ(value, 0xCAFEF00Du);
+  EXPECT_EQ(game.PeekValue<uint32_t>(0x400FFE), 0xCAFEF00Du);
 }
 
 TEST_F(AttachmentTest, CachedReadRunningIntoAnUnreadablePageFails) {

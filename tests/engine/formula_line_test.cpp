@@ -155,6 +155,15 @@ TEST_F(FormulaLineTest, AddressesHeldInVariables) {
   EXPECT_EQ(game.PeekValue<uint32_t>(kData + 0x24), 7u);
 }
 
+// Memory reads inside one run come from the page as it was first read.
+TEST_F(FormulaLineTest, IncrementsInOneRunReadThePageCachedBeforeTheirWrites) {
+  game.PokeValue<uint32_t>(kData + 0x30, 0x72);
+  ASSERT_EQ(Run("mem[0x400030]++;mem[0x400030]++;", kWidth8), kErrNone);
+  EXPECT_EQ(game.PeekValue<uint32_t>(kData + 0x30), 0x73u);
+  ASSERT_EQ(Run("mem[0x400030]++;"), kErrNone);
+  EXPECT_EQ(game.PeekValue<uint32_t>(kData + 0x30), 0x74u);
+}
+
 // A value that starts in the last bytes of a page and runs into the next one.
 TEST_F(FormulaLineTest, ValuesAcrossAPageBoundary) {
   ASSERT_EQ(Run("mem[0x400ffe]=0x12345678;"), kErrNone);
