@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -115,14 +116,29 @@ std::optional<MemoryRegion> FindRegion(int mapsFd, uint32_t address) {
   return found;
 }
 
-// The state letter of /proc/PID/stat ("pid (comm) S ..."), 'X' when it
-// cannot be read. The command name may itself hold parentheses, so the state
-// follows the last ')'.
-char ProcessState(uint32_t pid) {
+// Whether the process has begun to exit, from /proc/PID/stat ("pid (comm)
+// S ppid pgrp session tty tpgid flags ..."): a zombie, gone, or marked
+// PF_EXITING. That mark comes before the kernel frees the process's memory,
+// while the pidfd turns readable only after it, so a read or write that fails
+// in between already sees the process as ended. The command name may itself
+// hold parentheses, so the fields follow the last ')'.
+bool ProcessIsEnding(uint32_t pid) {
+  constexpr unsigned long kExitingFlag = 0x4;  // PF_EXITING
   std::string stat = ReadProcFile(pid, "stat", 512);
   size_t paren = stat.rfind(')');
-  if (paren == std::string::npos || paren + 2 >= stat.size()) return 'X';
-  return stat[paren + 2];
+  if (paren == std::string::npos || paren + 2 >= stat.size()) return true;
+  const char state = stat[paren + 2];
+  if (state == 'Z' || state == 'X') return true;
+  const char* field = stat.c_str() + paren + 2;
+  for (int skip = 0; skip < 6 && field; ++skip) {
+    field = std::strchr(field, ' ');
+    if (field) ++field;
+  }
+  if (!field) return true;
+  unsigned long flags = 0;
+  const char* last = stat.c_str() + stat.size();
+  if (std::from_chars(field, last, flags).ec != std::errc()) return true;
+  return (flags & kExitingFlag) != 0;
 }
 
 }  // namespace
@@ -166,9 +182,7 @@ bool CLinuxProcessHandle::HasExited() const {
 }
 
 bool CLinuxProcessHandle::IsAlive() {
-  if (!IsOpen() || HasExited()) return false;
-  char state = ProcessState(pid_);
-  return state != 'Z' && state != 'X';
+  return IsOpen() && !HasExited() && !ProcessIsEnding(pid_);
 }
 
 bool CLinuxProcessHandle::ReadFromProcess(uint32_t address, void* dest, size_t length) const {

@@ -30,7 +30,10 @@ bool CCodeRunner::Tick() {
       LoseTarget();
       return true;
     }
-    RunRow(engine_.currentRow);
+    if (!RunRow(engine_.currentRow)) {
+      LoseTarget();
+      return true;
+    }
     if (engine_.runnerSuspended) return false;
   }
   return false;
@@ -48,18 +51,21 @@ bool CCodeRunner::DelayElapsed() {
          !engine_.codes.empty();
 }
 
-void CCodeRunner::RunRow(int row) {
+// False when the run failed because the target ended under it: the code is
+// not at fault and keeps its check mark.
+bool CCodeRunner::RunRow(int row) {
   static const std::string running = Cp932("実行中");
   static const std::string stopped = Cp932("実行");
   static const std::string waiting = Cp932("待機中");
 
   CCode& code = *engine_.codes[static_cast<size_t>(row)];
-  if (!code.enabled) return;
+  if (!code.enabled) return true;
   if (code.activation != kActivationTimer) {
     SetStatus(row, waiting);
   } else if (engine_.Run(code)) {
     SetStatus(row, running);
   } else if (engine_.errorCode != kErrNone) {
+    if (!engine_.IsTargetAlive()) return false;
     std::string error;
     CCodeEngine::GetErrorText(error, engine_.errorCode);
     SetStatus(row, error);
@@ -68,6 +74,7 @@ void CCodeRunner::RunRow(int row) {
   } else {
     SetStatus(row, stopped);
   }
+  return true;
 }
 
 void CCodeRunner::LoseTarget() {

@@ -32,7 +32,7 @@ class CCodeRunner {
  private:
   bool MayRunCodes() const;
   bool DelayElapsed();
-  void RunRow(int row);
+  bool RunRow(int row);
   // The target has gone: detaches and empties every status.
   void LoseTarget();
   void SetStatus(int row, const std::string& text);
