@@ -14,7 +14,9 @@ CRunContext& RunContext() {
 }
 
 CCodeEngine::CCodeEngine(CProcessServices& processServices, CUiServices& uiServices)
-    : processServices_(processServices), uiServices_(uiServices) {
+    : search(process_, uiServices, processServices.PageSize()),
+      processServices_(processServices),
+      uiServices_(uiServices) {
   pageSize = processServices_.PageSize();
   pageBuffer.assign(pageSize + 16, 0);
   theEngine = this;

@@ -1,5 +1,6 @@
 // The single engine: the code list, the run settings stored in code files,
-// the attachment to the target process, the clipboards and the interpreter.
+// the attachment to the target process, the clipboards, the interpreter and
+// the memory search's snapshot and hits.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "engine/code.h"
 #include "engine/run_context.h"
+#include "search/search_engine.h"
 
 class CProcessHandle;
 class CProcessServices;
@@ -69,6 +71,8 @@ class CCodeEngine : public CRunContext {
   std::string loadError;  // CP932 message of the last failed load
   std::string filePath;   // "" = no file
   bool runnerSuspended = false;
+  // The memory search, through the attachment; its hits outlive a detach.
+  CSearchEngine search;
 
  private:
   CProcessServices& processServices_;

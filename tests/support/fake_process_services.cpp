@@ -48,6 +48,13 @@ void CFakeTarget::Unmap(uint32_t base, uint32_t size) {
   }
 }
 
+void CFakeTarget::FailReads(uint32_t base, uint32_t size) {
+  const uint64_t end = uint64_t{base} + size;
+  for (uint64_t page = PageBase(base); page < end; page += kPageSize) {
+    if (Page* p = PageAt(static_cast<uint32_t>(page))) p->readFails = true;
+  }
+}
+
 CFakeTarget::Page* CFakeTarget::PageAt(uint32_t address) {
   auto it = pages_.find(PageBase(address));
   return it == pages_.end() ? nullptr : &it->second;
@@ -81,7 +88,7 @@ bool CFakeTarget::Accessible(uint32_t address, size_t length, bool forWrite) con
   if (end > 0x100000000ull) return false;
   for (uint64_t page = PageBase(address); page < end; page += kPageSize) {
     const Page* p = PageAt(static_cast<uint32_t>(page));
-    if (!p || !p->readable || (forWrite && !p->writable)) return false;
+    if (!p || !p->readable || p->readFails || (forWrite && !p->writable)) return false;
   }
   return true;
 }

@@ -23,6 +23,10 @@ class CFakeTarget {
   // Maps zero-filled pages over [base, base + size), rounded out to pages.
   void Map(uint32_t base, uint32_t size, bool readable = true, bool writable = true);
   void Unmap(uint32_t base, uint32_t size);
+  // Reads of these pages fail while the region query still counts them as
+  // readable parts of their region (as pages of a file mapping past the end
+  // of its file do).
+  void FailReads(uint32_t base, uint32_t size);
 
   // Direct access that bypasses protections and counters (test set-up).
   void Poke(uint32_t address, const void* src, size_t length);
@@ -54,6 +58,7 @@ class CFakeTarget {
     std::vector<uint8_t> bytes = std::vector<uint8_t>(kPageSize);
     bool readable = true;
     bool writable = true;
+    bool readFails = false;
   };
   bool Accessible(uint32_t address, size_t length, bool forWrite) const;
   Page* PageAt(uint32_t address);

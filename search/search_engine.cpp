@@ -1,0 +1,449 @@
+#include "search/search_engine.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <type_traits>
+
+#include "engine/code_line.h"
+#include "platform/number_text.h"
+#include "platform/ui_services.h"
+#include "process/process_services.h"
+
+static_assert(std::endian::native == std::endian::little, "target values are little-endian");
+
+namespace {
+
+constexpr uint64_t kAddressSpaceEnd = uint64_t{1} << 32;
+// How far the range walk moves on, besides the last region's size, past an
+// address whose region cannot be queried.
+constexpr uint32_t kQueryFailureStep = 0xFFFF;
+// The value search reads this much at once and falls back to single pages
+// only when such a read fails, which gives the results of page-by-page reading.
+constexpr uint32_t kLargeReadSize = 256 * 1024;
+
+const char kMsgSnapshotLimit[] = "最大記憶量を超えるので、中断します。";
+const char kMsgAllocationFailed[] = "メモリ確保に失敗しました。";
+const char kMsgReadFailed[] = "メモリ読み取りに失敗しました。";  // string 4000
+const char kMsgSnapshotBytes[] = "%d byte記憶しました。";
+const char kMsgNeedSnapshot[] = "サーチの前に、記憶してください。";
+const char kMsgHitLimit[] = "ヒット数が100000件を超えたので、中断します。";
+const char kMsgHitLimitNoValue[] = "ヒット数が100000件を超えたので中断します。";
+const char kMsgHitCount[] = "%d件ヒットしました。";
+const char kDebugPageReadFailed[] = "メモリ読み取りに失敗しました。\n";
+const char kDebugBlockReadFailed[] = "サーチ時、メモリ読み取りに失敗しました";
+
+uint32_t ValueBytes(int32_t width) {
+  return static_cast<uint32_t>(WidthBytes(static_cast<uint8_t>(width)));
+}
+
+uint32_t WidthMask(int32_t width) {
+  return width == kWidth32 ? 0xFFFFFFFFu : width == kWidth16 ? 0xFFFFu : 0xFFu;
+}
+
+std::string Printf(const char* format, auto value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+bool ReadFrom(CProcessHandle* target, uint64_t address, void* dest, size_t length) {
+  return target && target->Read(static_cast<uint32_t>(address), dest, length);
+}
+
+template <typename T>
+T Load(const uint8_t* bytes) {
+  T value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+// The value's bytes, zero-extended, as hits keep them.
+template <typename T>
+uint32_t Bits(T value) {
+  return static_cast<std::make_unsigned_t<T>>(value);
+}
+
+// Widened to 32 bits: sign-extended for a signed T, zero-extended otherwise.
+template <typename T>
+uint32_t Widen(T value) {
+  return static_cast<uint32_t>(
+      static_cast<std::conditional_t<std::is_signed_v<T>, int32_t, uint32_t>>(value));
+}
+
+// Appends a hit; false when it is the one beyond the limit, which ends the search.
+inline bool AddHit(std::vector<SearchHit>& hits, uint32_t address, uint32_t previous,
+                   uint32_t recorded) {
+  hits.push_back({address, previous, recorded});
+  return hits.size() <= static_cast<size_t>(CSearchEngine::kHitLimit);
+}
+
+// Calls fn(T{}) with the integer type of the width and signedness.
+template <typename Fn>
+void WithValueType(int32_t width, bool isSigned, Fn&& fn) {
+  if (width == kWidth32) {
+    isSigned ? fn(int32_t{}) : fn(uint32_t{});
+  } else if (width == kWidth16) {
+    isSigned ? fn(int16_t{}) : fn(uint16_t{});
+  } else {
+    isSigned ? fn(int8_t{}) : fn(uint8_t{});
+  }
+}
+
+// Calls fn(keep) with keep(cur, base) deciding whether a place stays a hit,
+// by the condition list's index (its entries depend on valueGiven).
+template <typename T, typename Fn>
+void WithCondition(int32_t condition, bool valueGiven, T v, Fn&& fn) {
+  if (valueGiven) {
+    switch (condition) {
+      case 0:  // "になった"
+        return fn([v](T cur, T) { return cur == v; });
+      case 1:  // "以外"
+        return fn([v](T cur, T) { return cur != v; });
+      case 2:  // "増えた" by v: widened, so 8 and 16 bits never wrap
+        return fn([v](T cur, T base) { return Widen(cur) == Widen(base) + Widen(v); });
+      case 3:  // "減った" by v
+        return fn([v](T cur, T base) { return Widen(cur) == Widen(base) - Widen(v); });
+      case 4:  // "以上"
+        return fn([v](T cur, T) { return cur >= v; });
+      case 5:  // "より大きい"
+        return fn([v](T cur, T) { return cur > v; });
+      case 6:  // "以下"
+        return fn([v](T cur, T) { return cur <= v; });
+      case 7:  // "より小さい"
+        return fn([v](T cur, T) { return cur < v; });
+    }
+  } else {
+    switch (condition) {
+      case 0:  // "前回と同じ"
+        return fn([](T cur, T base) { return cur == base; });
+      case 1:  // "違う"
+        return fn([](T cur, T base) { return cur != base; });
+      case 2:  // "増えた"
+        return fn([](T cur, T base) { return cur > base; });
+      case 3:  // "減った"
+        return fn([](T cur, T base) { return cur < base; });
+    }
+  }
+  fn([](T, T) { return false; });
+}
+
+// The positions of one page read by the value search: 0, step, ... up to
+// examined - width, and at least position 0. False at the hit limit.
+template <typename T>
+bool ScanPageForValue(const uint8_t* page, uint32_t pageAddress, uint32_t examined, uint32_t step,
+                      T value, std::vector<SearchHit>& hits) {
+  const uint32_t last = examined >= sizeof(T) ? examined - sizeof(T) : 0;
+  for (uint32_t pos = 0; pos <= last; pos += step) {
+    if (Load<T>(page + pos) == value && !AddHit(hits, pageAddress + pos, value, value)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The positions of one snapshot block. False at the hit limit.
+template <typename T, typename Keep>
+bool ScanBlock(const uint8_t* now, const CSnapshotBlock& block, uint32_t step, Keep keep,
+               std::vector<SearchHit>& hits) {
+  if (block.size < sizeof(T)) return true;
+  const uint8_t* then = block.data.get();
+  const uint32_t last = block.size - sizeof(T);
+  for (uint32_t pos = 0; pos <= last; pos += step) {
+    const T cur = Load<T>(now + pos);
+    const T base = Load<T>(then + pos);
+    if (keep(cur, base) && !AddHit(hits, block.address + pos, Bits(cur), Bits(base))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CSearchEngine::CSearchEngine(const std::shared_ptr<CProcessHandle>& target, CUiServices& ui,
+                             uint32_t pageSize)
+    : target_(target), ui_(ui), pageSize_(pageSize) {}
+
+uint32_t CSearchEngine::ReadTypedValue(std::string_view text, int32_t format, int32_t width) {
+  uint32_t value = 0;
+  switch (format) {
+    case kFormatSigned:
+    case kFormatUnsigned:
+      value = static_cast<uint32_t>(ParseDecimalText(text));
+      break;
+    case kFormatHex:
+      value = ParseHexText(text);
+      break;
+    default:  // the first bytes of the text, little-endian; missing bytes are 0
+      std::memcpy(&value, text.data(), std::min<size_t>(text.size(), ValueBytes(width)));
+      break;
+  }
+  return value & WidthMask(width);
+}
+
+std::string CSearchEngine::FormatValue(uint32_t value, int32_t width, int32_t format) {
+  value &= WidthMask(width);
+  switch (format) {
+    case kFormatSigned: {
+      const int32_t shift = 32 - 8 * static_cast<int32_t>(ValueBytes(width));
+      return Printf("%d", static_cast<int32_t>(value << shift) >> shift);
+    }
+    case kFormatUnsigned:
+      return Printf("%u", value);
+    default:  // hexadecimal, and characters too
+      return Printf("0x%X", value);
+  }
+}
+
+void CSearchEngine::ShowMessage(const std::string& text) {
+  ui_.ShowMessage(text);
+}
+
+void CSearchEngine::ShowHitCount() {
+  ShowMessage(Printf(kMsgHitCount, HitCount()));
+}
+
+void CSearchEngine::Debug(const char* text) {
+  if (debugOutput) {
+    debugOutput(text);
+  } else {
+    std::fputs(text, stderr);
+  }
+}
+
+bool CSearchEngine::ReadTarget(uint32_t address, void* dest, size_t length) {
+  return ReadFrom(target_.get(), address, dest, length);
+}
+
+template <typename Visit>
+void CSearchEngine::WalkRange(std::string_view startText, std::string_view endText, Visit visit) {
+  const uint32_t start = ParseHexText(startText) & ~3u;
+  const uint32_t end = ParseHexText(endText);
+  uint32_t lastSize = 0;
+  for (uint64_t a = start; a < end;) {
+    std::optional<MemoryRegion> region;
+    if (target_) region = target_->QueryRegion(static_cast<uint32_t>(a));
+    uint64_t next;
+    if (!region || region->size == 0) {
+      next = a + kQueryFailureStep + lastSize;
+    } else {
+      lastSize = region->size;
+      if (region->committed) {
+        const uint32_t length =
+            a + region->size > end ? static_cast<uint32_t>(end - a) : region->size;
+        if (!visit(Region{region->base, length})) return;
+      }
+      next = a + region->size;
+    }
+    if (next >= kAddressSpaceEnd) return;
+    a = next;
+  }
+}
+
+void CSearchEngine::TakeSnapshot(std::string_view startText, std::string_view endText) {
+  ResetHits();
+  FreeSnapshot();
+  uint32_t total = 0;
+  WalkRange(startText, endText, [&](const Region& region) {
+    for (uint32_t offset = 0; offset < region.length; offset += kBlockSize) {
+      const uint32_t address = region.base + offset;
+      const uint32_t size = std::min(kBlockSize, region.length - offset);
+      if (uint64_t{total} + size > kSnapshotLimit) {
+        ShowMessage(kMsgSnapshotLimit);
+        return false;
+      }
+      try {
+        snapshot_.emplace_back(address, size, size);
+      } catch (const std::bad_alloc&) {
+        ShowMessage(kMsgAllocationFailed);
+        return false;
+      }
+      if (!ReadTarget(address, snapshot_.back().data.get(), size)) {
+        snapshot_.pop_back();
+        ShowMessage(kMsgReadFailed);
+        return false;
+      }
+      total += size;
+      if (snapshotProgress) snapshotProgress(address + size);
+    }
+    return true;
+  });
+  ShowMessage(Printf(kMsgSnapshotBytes, static_cast<int>(total)));
+}
+
+SearchOutcome CSearchEngine::RunSearch(const SearchParams& params, bool snapshotTaken,
+                                       bool hitListActive) {
+  if (hitListActive) {
+    RunNarrowingSearch(params);
+    return SearchOutcome::kNarrowed;
+  }
+  ResetHits();
+  hitWidth_ = params.width;
+  hitFormat_ = params.format;
+  if (snapshotTaken) {
+    RunSnapshotSearch(params);
+  } else if (params.condition == 0 && params.valueGiven) {
+    RunValueSearch(params);
+  } else {
+    ShowMessage(kMsgNeedSnapshot);
+    return SearchOutcome::kNeedSnapshot;
+  }
+  return SearchOutcome::kFirstSearch;
+}
+
+void CSearchEngine::StartHitList() {
+  hits_.clear();
+  hits_.reserve(kInitialHitCapacity);
+  readBuffer_.resize(std::max(kLargeReadSize, kBlockSize));
+}
+
+template <typename T>
+bool CSearchEngine::ScanRegionForValue(const Region& region, T value, uint32_t step) {
+  uint8_t* buffer = readBuffer_.data();
+  const uint64_t end = uint64_t{region.base} + region.length;
+  for (uint64_t piece = region.base; piece < end; piece += kLargeReadSize) {
+    // Whole pages, as page-by-page reading reads them.
+    const uint64_t pieceEnd = std::min<uint64_t>(end, piece + kLargeReadSize);
+    const uint64_t readLength = (pieceEnd - piece + pageSize_ - 1) / pageSize_ * pageSize_;
+    const bool wholePiece = ReadTarget(static_cast<uint32_t>(piece), buffer, readLength);
+    for (uint64_t page = piece; page < pieceEnd; page += pageSize_) {
+      const uint8_t* bytes = buffer + (page - piece);
+      if (!wholePiece && !ReadTarget(static_cast<uint32_t>(page), buffer, pageSize_)) {
+        Debug(kDebugPageReadFailed);
+        return true;  // the rest of the region is skipped
+      }
+      if (!wholePiece) bytes = buffer;
+      const auto examined = static_cast<uint32_t>(std::min<uint64_t>(pageSize_, end - page));
+      if (!ScanPageForValue(bytes, static_cast<uint32_t>(page), examined, step, value, hits_)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void CSearchEngine::RunValueSearch(const SearchParams& params) {
+  StartHitList();
+  const uint32_t value = ReadTypedValue(params.valueText, params.format, params.width);
+  const uint32_t step = params.format == kFormatCharacter ? 1 : ValueBytes(params.width);
+  bool complete = true;
+  WithValueType(params.width, false, [&](auto zero) {
+    using T = decltype(zero);
+    WalkRange(params.startText, params.endText, [&](const Region& region) {
+      complete = ScanRegionForValue(region, static_cast<T>(value), step);
+      return complete;
+    });
+  });
+  if (complete) {
+    ShowHitCount();
+  } else {
+    ShowMessage(kMsgHitLimit);
+  }
+}
+
+void CSearchEngine::RunSnapshotSearch(const SearchParams& params) {
+  StartHitList();
+  const uint32_t value =
+      params.valueGiven ? ReadTypedValue(params.valueText, params.format, params.width) : 0;
+  const uint32_t step =
+      params.valueGiven && params.format == kFormatCharacter ? 1 : ValueBytes(params.width);
+  uint8_t* now = readBuffer_.data();
+  bool complete = true;
+  WithValueType(params.width, params.format == kFormatSigned, [&](auto zero) {
+    using T = decltype(zero);
+    WithCondition(params.condition, params.valueGiven, static_cast<T>(value), [&](auto keep) {
+      for (const CSnapshotBlock& block : snapshot_) {
+        if (!ReadTarget(block.address, now, block.size)) {
+          Debug(kDebugBlockReadFailed);
+          continue;
+        }
+        if (!ScanBlock<T>(now, block, step, keep, hits_)) {
+          complete = false;
+          return;
+        }
+      }
+    });
+  });
+  if (complete) {
+    ShowHitCount();
+  } else {
+    ShowMessage(params.valueGiven ? kMsgHitLimit : kMsgHitLimitNoValue);
+  }
+}
+
+void CSearchEngine::RunNarrowingSearch(const SearchParams& params) {
+  const uint32_t value =
+      params.valueGiven ? ReadTypedValue(params.valueText, params.format, hitWidth_) : 0;
+  readBuffer_.resize(std::max<size_t>(readBuffer_.size(), pageSize_));
+  uint8_t* page = readBuffer_.data();
+  WithValueType(hitWidth_, params.format == kFormatSigned, [&](auto zero) {
+    using T = decltype(zero);
+    WithCondition(params.condition, params.valueGiven, static_cast<T>(value), [&](auto keep) {
+      const size_t count = hits_.size();
+      for (size_t i = 0; i < count;) {
+        if (hits_[i].address == 0) {
+          ++i;
+          continue;
+        }
+        const uint32_t pageBase = hits_[i].address - hits_[i].address % pageSize_;
+        const uint64_t pageEnd = uint64_t{pageBase} + pageSize_;
+        const bool pageRead = ReadTarget(pageBase, page, pageSize_);
+        // This hit and the following ones in the same page, deleted ones skipped.
+        for (; i < count; ++i) {
+          SearchHit& hit = hits_[i];
+          if (hit.address == 0) continue;
+          if (hit.address >= pageEnd) break;
+          if (!pageRead) {
+            hit.address = 0;
+            continue;
+          }
+          T cur;
+          const uint32_t offset = hit.address - pageBase;
+          if (offset + sizeof(T) <= pageSize_) {
+            cur = Load<T>(page + offset);
+          } else if (!ReadTarget(hit.address, &cur, sizeof cur)) {
+            // A value running into the next page is read by itself.
+            hit.address = 0;
+            continue;
+          }
+          if (keep(cur, static_cast<T>(hit.previous))) {
+            hit.previous = Bits(cur);
+          } else {
+            hit.address = 0;
+          }
+        }
+      }
+    });
+  });
+}
+
+std::vector<HitRow> CSearchEngine::RefreshListedHits(int32_t format) {
+  std::vector<HitRow> rows;
+  const uint32_t bytes = ValueBytes(hitWidth_);
+  for (SearchHit& hit : hits_) {
+    if (rows.size() == static_cast<size_t>(kListedHits)) break;
+    if (hit.address == 0) continue;
+    uint32_t now = 0;
+    if (ReadTarget(hit.address, &now, bytes)) hit.previous = now;
+    HitRow& row = rows.emplace_back();
+    row.address = hit.address;
+    row.addressText = Printf("%08X", hit.address);
+    row.recordedText = FormatValue(hit.recorded, hitWidth_, format);
+    row.valueText = FormatValue(hit.previous, hitWidth_, format);
+  }
+  return rows;
+}
+
+void CSearchEngine::ResetHits() {
+  hits_ = {};
+}
+
+void CSearchEngine::FreeSnapshot() {
+  snapshot_.clear();
+}
+
+bool CSearchEngine::WriteValue(uint32_t address, uint32_t value) {
+  return target_ && target_->Write(address, &value, ValueBytes(hitWidth_));
+}

@@ -1,0 +1,134 @@
+// The memory search: a snapshot of the target's memory, the first searches
+// (by a typed value, or against the snapshot) and the narrowing searches
+// that keep only the hits whose value now relates as asked to the value
+// seen last time or to a typed value. The hit list lives here, so it
+// outlasts the search window and the attachment to a target.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "search/snapshot_block.h"
+
+class CProcessHandle;
+class CUiServices;
+
+// One hit. Values hold the low 1, 2 or 4 bytes of the hit width, zero-extended.
+struct SearchHit {
+  uint32_t address;   // 0: deleted by a narrowing search
+  uint32_t previous;  // the value seen by the last search or refresh
+  uint32_t recorded;  // the snapshot's value, or the value a value search found
+};
+
+// Format 0 compares signed, the others unsigned; the format also says how
+// the typed value is read and how values are listed.
+enum SearchFormat : int32_t {
+  kFormatSigned = 0,
+  kFormatUnsigned = 1,
+  kFormatHex = 2,
+  kFormatCharacter = 3,
+};
+
+// What the search window gathers for a search.
+struct SearchParams {
+  int32_t width = 0;  // 0, 1, 2 for 8, 16 and 32 bits
+  int32_t format = kFormatSigned;
+  int32_t condition = 0;  // index in the condition list, which depends on valueGiven
+  bool valueGiven = false;
+  std::string valueText;  // CP932 bytes
+  std::string startText;  // hexadecimal
+  std::string endText;    // hexadecimal
+};
+
+// Which search the search button ran.
+enum class SearchOutcome {
+  kFirstSearch,   // a new hit list was made: the width and format are now fixed
+  kNarrowed,      // the hit list was narrowed
+  kNeedSnapshot,  // nothing could be searched without a snapshot
+};
+
+// One row of the hit list as the search window shows it.
+struct HitRow {
+  uint32_t address = 0;
+  std::string addressText;   // "%08X"
+  std::string recordedText;  // by the format
+  std::string valueText;     // the refreshed value, by the format
+};
+
+class CSearchEngine {
+ public:
+  static constexpr uint32_t kSnapshotLimit = 0x800000;  // bytes
+  static constexpr uint32_t kBlockSize = 0x7FF0;
+  static constexpr int32_t kHitLimit = 100000;  // a first search stops at the hit after it
+  static constexpr int32_t kInitialHitCapacity = 1000;
+  static constexpr int kListedHits = 1000;  // rows of the hit list
+
+  // target is the engine's handle, read at every call (null when detached).
+  CSearchEngine(const std::shared_ptr<CProcessHandle>& target, CUiServices& ui, uint32_t pageSize);
+
+  // Replaces the snapshot by the committed memory in [start, end): resets
+  // the hits, reports the byte count (and why it stopped early, if it did).
+  // Always leaves a snapshot, possibly of 0 bytes.
+  void TakeSnapshot(std::string_view startText, std::string_view endText);
+  // Narrows an active hit list, or makes a new one: against the snapshot
+  // when one was taken, else by the value when the condition is "になった".
+  SearchOutcome RunSearch(const SearchParams& params, bool snapshotTaken, bool hitListActive);
+  // The first (up to kListedHits) live hits with their values read anew.
+  std::vector<HitRow> RefreshListedHits(int32_t format);
+  void ResetHits();
+  void FreeSnapshot();
+  // Writes the low bytes of value at the hit width.
+  bool WriteValue(uint32_t address, uint32_t value);
+
+  const std::vector<SearchHit>& Hits() const { return hits_; }
+  int32_t HitCount() const { return static_cast<int32_t>(hits_.size()); }
+  int32_t HitWidth() const { return hitWidth_; }
+  int32_t HitFormat() const { return hitFormat_; }
+  const std::vector<CSnapshotBlock>& Snapshot() const { return snapshot_; }
+  uint32_t PageSize() const { return pageSize_; }
+
+  // Called after every snapshot block with the end address of the block.
+  std::function<void(uint32_t blockEnd)> snapshotProgress;
+  // Where read failures inside a search go; never shown to the user.
+  std::function<void(const char* text)> debugOutput;
+
+  // The typed value cut to the width, by the format (exposed for tests).
+  static uint32_t ReadTypedValue(std::string_view text, int32_t format, int32_t width);
+  // A hit value as the hit list shows it in the format.
+  static std::string FormatValue(uint32_t value, int32_t width, int32_t format);
+
+ private:
+  struct Region {
+    uint32_t base;
+    uint32_t length;
+  };
+  // Calls visit(region) for each committed region of [start, end) until it returns false.
+  template <typename Visit>
+  void WalkRange(std::string_view startText, std::string_view endText, Visit visit);
+  // Adds a hit; false when it was the one beyond the limit.
+  bool AddHit(uint32_t address, uint32_t previous, uint32_t recorded);
+  void StartHitList();
+  void RunValueSearch(const SearchParams& params);
+  void RunSnapshotSearch(const SearchParams& params);
+  void RunNarrowingSearch(const SearchParams& params);
+  // Scans one region for the value; false when the hit limit was passed.
+  template <typename T>
+  bool ScanRegionForValue(const Region& region, T value, uint32_t step);
+  bool ReadTarget(uint32_t address, void* dest, size_t length);
+  void ShowMessage(const std::string& text);
+  void ShowHitCount();
+  void Debug(const char* text);
+
+  const std::shared_ptr<CProcessHandle>& target_;
+  CUiServices& ui_;
+  const uint32_t pageSize_;
+  std::vector<CSnapshotBlock> snapshot_;
+  std::vector<SearchHit> hits_;
+  int32_t hitWidth_ = 0;
+  int32_t hitFormat_ = kFormatSigned;
+  std::vector<uint8_t> readBuffer_;  // pieces of the target read at once
+};

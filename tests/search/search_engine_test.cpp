@@ -1,0 +1,485 @@
+// The memory search against an in-memory target: the snapshot and its
+// limits, the first searches and their step rules, the conditions with their
+// signedness, the hit limit, narrowing, the listed values and the reads in
+// large pieces that must give what page-by-page reading gives.
+#include "search/search_engine.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/code_engine.h"
+#include "tests/support/fake_process_services.h"
+#include "tests/support/recording_ui_services.h"
+
+namespace {
+
+constexpr uint32_t kPid = 100;
+constexpr uint32_t kPage = CFakeTarget::kPageSize;
+constexpr uint32_t kData = 0x400000;
+constexpr uint32_t kMiB = 1024 * 1024;
+
+enum Condition {
+  kBecame = 0,  // "になった" / "前回と同じ"
+  kOther = 1,   // "以外" / "違う"
+  kIncreased = 2,
+  kDecreased = 3,
+  kAtLeast = 4,
+  kAbove = 5,
+  kAtMost = 6,
+  kBelow = 7,
+};
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%X", value);
+  return text;
+}
+
+SearchParams Params(int32_t width, int32_t format, int32_t condition,
+                    std::optional<std::string> value = std::nullopt) {
+  SearchParams params;
+  params.width = width;
+  params.format = format;
+  params.condition = condition;
+  params.valueGiven = value.has_value();
+  params.valueText = value.value_or("");
+  params.startText = "10000";
+  params.endText = "3000000";
+  return params;
+}
+
+class SearchEngineTest : public ::testing::Test {
+ protected:
+  SearchEngineTest() : target(services.AddProcess(kPid, "game.exe")) {
+    EXPECT_TRUE(engine.Attach(kPid, "GAME.EXE"));
+    search.debugOutput = [this](const char* text) { debug.push_back(text); };
+  }
+
+  // Takes a snapshot of [start, end) as the search window would.
+  void Snapshot(uint32_t start, uint32_t end) {
+    search.TakeSnapshot(Hex(start), Hex(end));
+    snapshotTaken = true;
+  }
+  SearchOutcome Search(const SearchParams& params) {
+    const SearchOutcome outcome = search.RunSearch(params, snapshotTaken, hitListActive);
+    if (outcome == SearchOutcome::kFirstSearch) hitListActive = true;
+    return outcome;
+  }
+  // The addresses of the live hits, in order.
+  std::vector<uint32_t> Live() const {
+    std::vector<uint32_t> addresses;
+    for (const SearchHit& hit : search.Hits()) {
+      if (hit.address) addresses.push_back(hit.address);
+    }
+    return addresses;
+  }
+  std::vector<std::string> TakeMessages() { return std::exchange(ui.messages, {}); }
+
+  CFakeProcessServices services;
+  CRecordingUiServices ui;
+  CFakeTarget& target;
+  CCodeEngine engine{services, ui};
+  CSearchEngine& search = engine.search;
+  std::vector<std::string> debug;
+  bool snapshotTaken = false;
+  bool hitListActive = false;
+};
+
+TEST_F(SearchEngineTest, SnapshotOfNothingCommittedIsStillASnapshot) {
+  Snapshot(0x10000, 0x20000);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"0 byte記憶しました。"});
+  EXPECT_TRUE(search.Snapshot().empty());
+  EXPECT_EQ(Search(Params(kWidth32, kFormatSigned, kBecame)), SearchOutcome::kFirstSearch);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"0件ヒットしました。"});
+  EXPECT_EQ(search.HitCount(), 0);
+}
+
+TEST_F(SearchEngineTest, SnapshotCutsRegionsIntoBlocksAndStopsAtEightMebibytes) {
+  struct Case {
+    uint32_t mapped;
+    std::vector<std::string> messages;
+    uint32_t kept;
+  };
+  const Case cases[] = {
+      {8 * kMiB, {"8388608 byte記憶しました。"}, 8 * kMiB},
+      {8 * kMiB + kPage,
+       {"最大記憶量を超えるので、中断します。", "8384512 byte記憶しました。"},
+       256 * CSearchEngine::kBlockSize},
+  };
+  for (const Case& c : cases) {
+    target.Unmap(kData, 16 * kMiB);
+    target.Map(kData, c.mapped);
+    std::vector<uint32_t> progress;
+    search.snapshotProgress = [&](uint32_t end) { progress.push_back(end); };
+    Snapshot(kData, kData + 16 * kMiB);
+    EXPECT_EQ(TakeMessages(), c.messages) << c.mapped;
+    uint32_t total = 0;
+    uint32_t next = kData;
+    for (const CSnapshotBlock& block : search.Snapshot()) {
+      EXPECT_EQ(block.address, next);
+      EXPECT_LE(block.size, CSearchEngine::kBlockSize);
+      total += block.size;
+      next += block.size;
+    }
+    EXPECT_EQ(total, c.kept) << c.mapped;
+    ASSERT_EQ(progress.size(), search.Snapshot().size());
+    EXPECT_EQ(progress.back(), next);
+  }
+  // The last block of the exact 8 MiB took the rest of the region.
+  search.snapshotProgress = nullptr;
+  target.PokeValue<uint32_t>(kData + 8 * kMiB - 4, 0xCAFE);
+  Snapshot(kData, kData + 8 * kMiB);
+  const CSnapshotBlock& last = search.Snapshot().back();
+  ASSERT_EQ(last.size, 8 * kMiB - 256 * CSearchEngine::kBlockSize);
+  uint32_t lastValue = 0;
+  std::memcpy(&lastValue, last.data.get() + last.size - 4, 4);
+  EXPECT_EQ(lastValue, 0xCAFEu);
+}
+
+TEST_F(SearchEngineTest, SnapshotStopsAtAReadFailureKeepingTheBlocksBefore) {
+  target.Map(kData, 2 * kPage);
+  target.Map(kData + 2 * kPage, kPage, false, false);  // committed, cannot be read
+  target.Map(kData + 3 * kPage, kPage);
+  Snapshot(kData, kData + 4 * kPage);
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{"メモリ読み取りに失敗しました。",
+                                                      "8192 byte記憶しました。"}));
+  ASSERT_EQ(search.Snapshot().size(), 1u);
+  EXPECT_EQ(search.Snapshot()[0].address, kData);
+}
+
+TEST_F(SearchEngineTest, FirstSearchWithoutSnapshotNeedsTheValueAndBecame) {
+  target.Map(kData, kPage);
+  for (const SearchParams& params :
+       {Params(kWidth32, kFormatSigned, kBecame), Params(kWidth32, kFormatSigned, kOther, "0")}) {
+    EXPECT_EQ(Search(params), SearchOutcome::kNeedSnapshot);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"サーチの前に、記憶してください。"});
+    EXPECT_FALSE(hitListActive);
+  }
+  EXPECT_EQ(Search(Params(kWidth32, kFormatSigned, kBecame, "0")), SearchOutcome::kFirstSearch);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"1024件ヒットしました。"});
+}
+
+TEST_F(SearchEngineTest, WideValuesAtOddAddressesAreFoundOnlyAsCharactersWithAValue) {
+  target.Map(kData, kPage);
+  target.Map(kData + kPage, kPage, true, false);  // a second region
+  for (uint32_t at : {kData + 0x11u, kData + 0x20u, kData + kPage + 0x33u, kData + kPage + 0x40u}) {
+    target.Poke(at, "AB", 2);
+  }
+  // An "AB" across the end of a page is never taken: values do not straddle pages.
+  target.Poke(kData + kPage - 1, "AB", 2);
+  struct Case {
+    int32_t width;
+    int32_t format;
+    const char* value;
+    std::vector<uint32_t> found;
+  };
+  const std::vector<uint32_t> aligned = {kData + 0x20, kData + kPage + 0x40};
+  const std::vector<uint32_t> all = {kData + 0x11, kData + 0x20, kData + kPage + 0x33,
+                                     kData + kPage + 0x40};
+  const Case cases[] = {
+      {kWidth16, kFormatSigned, "16961", aligned},  // 0x4241
+      {kWidth16, kFormatUnsigned, "16961", aligned},
+      {kWidth16, kFormatHex, "4241", aligned},
+      {kWidth16, kFormatCharacter, "AB", all},
+      {kWidth32, kFormatCharacter, "AB", all},  // "AB\0\0"
+  };
+  for (const Case& c : cases) {
+    hitListActive = false;
+    Search(Params(c.width, c.format, kBecame, c.value));
+    EXPECT_EQ(Live(), c.found) << c.width << "/" << c.format;
+  }
+}
+
+TEST_F(SearchEngineTest, TypedValuesFollowTheFormatAndWidth) {
+  struct Case {
+    const char* text;
+    int32_t format;
+    int32_t width;
+    uint32_t value;
+  };
+  const Case cases[] = {
+      {"200", kFormatSigned, kWidth8, 0xC8},
+      {"-1", kFormatUnsigned, kWidth16, 0xFFFF},
+      {" +12abc", kFormatSigned, kWidth32, 12},
+      {"0x1F", kFormatHex, kWidth32, 0x1F},
+      {"1G", kFormatHex, kWidth32, 0xFFFFFFFF},
+      {"123456789", kFormatHex, kWidth16, 0x6789},
+      {"ABCDE", kFormatCharacter, kWidth16, 0x4241},
+      {"A", kFormatCharacter, kWidth32, 0x41},
+      {"", kFormatCharacter, kWidth8, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CSearchEngine::ReadTypedValue(c.text, c.format, c.width), c.value) << c.text;
+  }
+}
+
+TEST_F(SearchEngineTest, OrderingIsSignedOnlyInTheSignedFormat) {
+  target.Map(kData, kPage);
+  std::vector<uint8_t> bytes(kPage, 0x80);  // -128 signed, 128 unsigned
+  bytes[0x10] = 0xC8;                       // -56 / 200
+  bytes[0x11] = 0xC7;                       // -57 / 199
+  bytes[0x12] = 0x05;
+  target.Poke(kData, bytes.data(), bytes.size());
+  Snapshot(kData, kData + kPage);
+  struct Case {
+    int32_t format;
+    int32_t condition;
+    const char* value;
+    std::vector<uint32_t> found;
+  };
+  const Case cases[] = {
+      {kFormatSigned, kAtLeast, "200", {kData + 0x10, kData + 0x12}},  // 200 typed is -56
+      {kFormatUnsigned, kAtLeast, "200", {kData + 0x10}},
+      {kFormatSigned, kBelow, "200", {}},  // below -56: -57 and every -128 (too many to list)
+      {kFormatHex, kAbove, "C7", {kData + 0x10}},
+      {kFormatHex, kAtMost, "5", {kData + 0x12}},
+  };
+  for (const Case& c : cases) {
+    hitListActive = false;
+    Search(Params(kWidth8, c.format, c.condition, c.value));
+    if (c.condition == kBelow) {
+      EXPECT_EQ(search.HitCount(), static_cast<int32_t>(kPage - 2));
+      EXPECT_EQ(search.Hits()[0x10].address, kData + 0x11);
+    } else {
+      EXPECT_EQ(Live(), c.found) << c.format << "/" << c.condition;
+    }
+  }
+}
+
+TEST_F(SearchEngineTest, IncreasedByAValueWrapsOnlyAtThirtyTwoBits) {
+  target.Map(kData, kPage);
+  target.PokeValue<int8_t>(kData, 127);
+  target.PokeValue<int8_t>(kData + 1, 5);
+  target.PokeValue<int32_t>(kData + 8, INT_MAX);
+  target.PokeValue<int32_t>(kData + 12, 5);
+  Snapshot(kData, kData + kPage);
+  target.PokeValue<int8_t>(kData, -128);
+  target.PokeValue<int8_t>(kData + 1, 6);
+  target.PokeValue<int32_t>(kData + 8, INT_MIN);
+  target.PokeValue<int32_t>(kData + 12, 6);
+  struct Case {
+    int32_t width;
+    int32_t format;
+    std::vector<uint32_t> found;
+  };
+  // Bytes 8-11 went from FF FF FF 7F to 00 00 00 80.
+  const Case cases[] = {
+      // 127 to -128 is no increase by 1, -1 to 0 is.
+      {kWidth8, kFormatSigned, {kData + 1, kData + 8, kData + 9, kData + 10, kData + 12}},
+      // 127 to 128 is, 255 to 0 is not.
+      {kWidth8, kFormatUnsigned, {kData, kData + 1, kData + 11, kData + 12}},
+      {kWidth32, kFormatSigned, {kData + 8, kData + 12}},  // modulo 2^32
+  };
+  for (const Case& c : cases) {
+    hitListActive = false;
+    Search(Params(c.width, c.format, kIncreased, "1"));
+    EXPECT_EQ(Live(), c.found) << c.width << "/" << c.format;
+  }
+  // Without a value, "増えた" compares by the format's signedness.
+  hitListActive = false;
+  Search(Params(kWidth8, kFormatSigned, kIncreased));
+  EXPECT_EQ(Live(),
+            (std::vector<uint32_t>{kData + 1, kData + 8, kData + 9, kData + 10, kData + 12}));
+  hitListActive = false;
+  Search(Params(kWidth8, kFormatUnsigned, kIncreased));
+  EXPECT_EQ(Live(), (std::vector<uint32_t>{kData, kData + 1, kData + 11, kData + 12}));
+}
+
+TEST_F(SearchEngineTest, TheHitAfterOneHundredThousandStopsAFirstSearch) {
+  target.Map(kData, 32 * kPage);  // 131072 zero bytes
+  struct Case {
+    bool snapshot;
+    std::optional<std::string> value;
+    std::string message;
+  };
+  const Case cases[] = {
+      {false, "0", "ヒット数が100000件を超えたので、中断します。"},
+      {true, "0", "ヒット数が100000件を超えたので、中断します。"},
+      {true, std::nullopt, "ヒット数が100000件を超えたので中断します。"},
+  };
+  for (const Case& c : cases) {
+    snapshotTaken = hitListActive = false;
+    if (c.snapshot) Snapshot(kData, kData + 32 * kPage);
+    TakeMessages();
+    Search(Params(kWidth8, kFormatSigned, kBecame, c.value));
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{c.message});
+    EXPECT_EQ(search.HitCount(), 100001);
+    EXPECT_EQ(search.Hits().back().address, kData + 100000);
+    EXPECT_EQ(search.RefreshListedHits(kFormatSigned).size(), 1000u);
+  }
+}
+
+TEST_F(SearchEngineTest, NarrowingKeepsTheCountAndDropsEveryHitOfAnUnreadablePage) {
+  target.Map(kData, 3 * kPage);
+  const std::vector<uint32_t> planted = {
+      kData + 4,         kData + 0x100,          kData + kPage,
+      kData + kPage + 8, kData + 2 * kPage + 12, kData + 3 * kPage - 4};
+  for (uint32_t at : planted) target.PokeValue<int32_t>(at, 50);
+  Search(Params(kWidth32, kFormatSigned, kBecame, "50"));
+  ASSERT_EQ(Live(), planted);
+  target.PokeValue<int32_t>(kData + 4, 49);
+  target.PokeValue<int32_t>(kData + 2 * kPage + 12, 40);
+  target.FailReads(kData + kPage, kPage);
+  const int readsBefore = target.readCount;
+  TakeMessages();
+  EXPECT_EQ(Search(Params(kWidth32, kFormatSigned, kDecreased)), SearchOutcome::kNarrowed);
+  EXPECT_EQ(target.readCount - readsBefore, 3);  // one read per page
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(search.HitCount(), 6);
+  EXPECT_EQ(Live(), (std::vector<uint32_t>{kData + 4, kData + 2 * kPage + 12}));
+  EXPECT_EQ(search.Hits()[0].previous, 49u);
+  EXPECT_EQ(search.Hits()[0].recorded, 50u);
+  // Deleted hits stay deleted, whatever their place holds now.
+  target.PokeValue<int32_t>(kData + 0x100, 40);
+  Search(Params(kWidth32, kFormatSigned, kOther, "0"));
+  EXPECT_EQ(Live(), (std::vector<uint32_t>{kData + 4, kData + 2 * kPage + 12}));
+  EXPECT_EQ(search.HitCount(), 6);
+}
+
+TEST_F(SearchEngineTest, ListedHitsAreRefreshedSoSameAsBeforeComparesTheFirstThousandAnew) {
+  target.Map(kData, 2 * kPage);
+  for (uint32_t i = 0; i < 1500; ++i) target.PokeValue<int32_t>(kData + 4 * i, 7);
+  Search(Params(kWidth32, kFormatSigned, kBecame, "7"));
+  ASSERT_EQ(search.HitCount(), 1500);
+  for (uint32_t i = 0; i < 1500; ++i) target.PokeValue<int32_t>(kData + 4 * i, 8);
+  const std::vector<HitRow> rows = search.RefreshListedHits(kFormatSigned);
+  ASSERT_EQ(rows.size(), 1000u);
+  EXPECT_EQ(rows[999].addressText, "00400F9C");
+  EXPECT_EQ(rows[0].recordedText, "7");
+  EXPECT_EQ(rows[0].valueText, "8");
+  Search(Params(kWidth32, kFormatSigned, kBecame));  // "前回と同じ"
+  EXPECT_EQ(Live().size(), 1000u);
+  EXPECT_EQ(Live().back(), kData + 4 * 999);
+}
+
+TEST_F(SearchEngineTest, ListedValuesFollowTheFormat) {
+  struct Case {
+    uint32_t value;
+    int32_t width;
+    int32_t format;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0xFF, kWidth8, kFormatSigned, "-1"},
+      {0xFF, kWidth8, kFormatUnsigned, "255"},
+      {0xFF, kWidth8, kFormatHex, "0xFF"},
+      {0xFF, kWidth8, kFormatCharacter, "0xFF"},
+      {0x8000, kWidth16, kFormatSigned, "-32768"},
+      {0x80000000, kWidth32, kFormatSigned, "-2147483648"},
+      {0xFFFFFFFF, kWidth32, kFormatUnsigned, "4294967295"},
+      {0xABC, kWidth32, kFormatCharacter, "0xABC"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CSearchEngine::FormatValue(c.value, c.width, c.format), c.text) << c.text;
+  }
+}
+
+TEST_F(SearchEngineTest, RangeTextsAreHexadecimal) {
+  target.Map(kData, kPage);
+  target.PokeValue<int32_t>(kData + 0x10, 12345);
+  struct Case {
+    const char* start;
+    const char* end;
+    int32_t hits;
+  };
+  const Case cases[] = {
+      {"0x400000", "0x401000", 1}, {"400000", "401000", 1},
+      {"", "401000", 1},           {"400012", "401000", 1},  // rounded down to 400010
+      {"401000", "400000", 0},                               // end below start
+      {"1G", "401000", 0},                                   // an unreadable start is FFFFFFFF
+      {"400000", "400010", 0},                               // the end cuts the examined length
+  };
+  for (const Case& c : cases) {
+    hitListActive = false;
+    SearchParams params = Params(kWidth32, kFormatSigned, kBecame, "12345");
+    params.startText = c.start;
+    params.endText = c.end;
+    Search(params);
+    EXPECT_EQ(search.HitCount(), c.hits) << c.start << "-" << c.end;
+    EXPECT_EQ(TakeMessages().back(), std::to_string(c.hits) + "件ヒットしました。");
+  }
+}
+
+TEST_F(SearchEngineTest, LargeReadsGiveThePageByPageResultsAroundAnUnreadablePage) {
+  // One region of 200 pages (more than one large read) whose page 100
+  // cannot be read, then a second region.
+  const uint32_t second = kData + 256 * kPage;
+  target.Map(kData, 200 * kPage);
+  target.Map(second, 2 * kPage, true, false);
+  const std::vector<uint32_t> planted = {
+      kData,
+      kData + 63 * kPage + kPage - 4,  // last value of a large read
+      kData + 64 * kPage,              // first value of the next
+      kData + 99 * kPage + 8,
+      kData + 100 * kPage + 8,  // in the unreadable page
+      kData + 101 * kPage,      // after it: skipped with the rest of the region
+      kData + 199 * kPage,
+      second + kPage + 4,
+  };
+  for (uint32_t at : planted) target.PokeValue<uint32_t>(at, 0xDEADBEEF);
+  target.FailReads(kData + 100 * kPage, kPage);
+  SearchParams params = Params(kWidth32, kFormatHex, kBecame, "DEADBEEF");
+  params.startText = Hex(kData);
+  params.endText = Hex(second + 2 * kPage);
+  Search(params);
+  EXPECT_EQ(Live(),
+            (std::vector<uint32_t>{planted[0], planted[1], planted[2], planted[3], planted[7]}));
+  EXPECT_EQ(debug, std::vector<std::string>{"メモリ読み取りに失敗しました。\n"});
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"5件ヒットしました。"});
+}
+
+TEST_F(SearchEngineTest, SnapshotSearchSkipsABlockItCannotReadAgain) {
+  target.Map(kData, kPage);
+  target.Map(kData + 0x10000, kPage);
+  Snapshot(kData, kData + 0x11000);
+  target.FailReads(kData, kPage);
+  target.PokeValue<int16_t>(kData + 2, 3);
+  target.PokeValue<int16_t>(kData + 0x10002, 3);
+  Search(Params(kWidth16, kFormatSigned, kOther));  // "違う"
+  EXPECT_EQ(Live(), std::vector<uint32_t>{kData + 0x10002});
+  EXPECT_EQ(debug, std::vector<std::string>{"サーチ時、メモリ読み取りに失敗しました"});
+  EXPECT_EQ(search.Hits()[0].recorded, 0u);
+  EXPECT_EQ(search.Hits()[0].previous, 3u);
+}
+
+TEST_F(SearchEngineTest, AHitRunningIntoTheNextPageIsNarrowedByItsOwnValue) {
+  target.Map(kData, 2 * kPage);
+  const uint32_t across = kData + kPage - 2;
+  target.Poke(across, "WXYZ", 4);
+  Snapshot(kData, kData + 2 * kPage);
+  Search(Params(kWidth32, kFormatCharacter, kBecame, "WXYZ"));
+  ASSERT_EQ(Live(), std::vector<uint32_t>{across});
+  target.Poke(across, "WXAB", 4);
+  Search(Params(kWidth32, kFormatCharacter, kBecame, "WXAB"));
+  EXPECT_EQ(Live(), std::vector<uint32_t>{across});
+  target.FailReads(kData + kPage, kPage);
+  Search(Params(kWidth32, kFormatCharacter, kOther, "0"));
+  EXPECT_TRUE(Live().empty());
+}
+
+TEST_F(SearchEngineTest, HitsOutliveTheTargetAndRewriteAtTheirWidth) {
+  target.Map(kData, kPage);
+  target.PokeValue<uint32_t>(kData + 0x20, 0x11112222);
+  Search(Params(kWidth16, kFormatUnsigned, kBecame, "8738"));  // 0x2222
+  ASSERT_EQ(Live(), std::vector<uint32_t>{kData + 0x20});
+  EXPECT_TRUE(search.WriteValue(kData + 0x20, 0xABCD1234));
+  EXPECT_EQ(target.PeekValue<uint32_t>(kData + 0x20), 0x11111234u);
+  EXPECT_EQ(search.RefreshListedHits(kFormatUnsigned).at(0).valueText, "4660");
+  engine.Detach();
+  EXPECT_FALSE(search.WriteValue(kData + 0x20, 1));
+  EXPECT_EQ(search.HitWidth(), kWidth16);
+  EXPECT_EQ(search.HitFormat(), kFormatUnsigned);
+  target.PokeValue<uint16_t>(kData + 0x20, 1);
+  const std::vector<HitRow> rows = search.RefreshListedHits(kFormatUnsigned);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].recordedText, "8738");
+  EXPECT_EQ(rows[0].valueText, "4660");  // the last value read
+  search.ResetHits();
+  EXPECT_EQ(search.HitCount(), 0);
+}
+
+}  // namespace
