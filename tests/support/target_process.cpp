@@ -81,9 +81,13 @@ uint32_t CTargetProcess::Address(const std::string& name) const {
   return found == addresses_.end() ? 0 : found->second;
 }
 
+bool CTargetProcess::Send(const std::string& line) {
+  const std::string text = line + "\n";
+  return send(input_, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size());
+}
+
 bool CTargetProcess::ExitAndWaitForZombie() {
-  static const char kExit[] = "exit\n";
-  if (send(input_, kExit, sizeof kExit - 1, MSG_NOSIGNAL) < 0) return false;
+  if (!Send("exit")) return false;
   siginfo_t info{};
   // WNOWAIT leaves the child a zombie until Reap.
   return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) == 0;

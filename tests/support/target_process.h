@@ -25,6 +25,9 @@ class CTargetProcess {
   // The address offered under name ("pattern", "hole", ...); 0 when none was.
   uint32_t Address(const std::string& name) const;
 
+  // Sends the child one line of input ("step", ...); false when it is gone.
+  bool Send(const std::string& line);
+
   // Asks the child to exit and waits until it has, without reaping it: it
   // stays a zombie until Reap.
   bool ExitAndWaitForZombie();

@@ -10,7 +10,18 @@
 //   region     two read-write pages mapped at a fixed address, alone in
 //              their part of the address space
 //   across4g   with --across-4g: two read-write pages from 4 GiB - 1 page on
+//   values     two read-write pages of 32-bit values, zero but for
+//              123456789 at 0x10 and 0xFFC, 987654321 at 0x1020
+//   farvalues  four read-write pages alone at a fixed address, whose third
+//              page cannot be read: 123456789 at 0x40 and 0x3040, 987654321
+//              at 0x44, the rest zero
+//   big        with --big N: N MiB of the pattern byte at a fixed address,
+//              each MiB holding the 32-bit value 0x1BADB002 at 0x100
 //   pagesize   the page size
+//
+// The line "step" changes values: those at 0x10 of values and 0x40 of
+// farvalues go down by 1, those at 0x1020 of values and 0x44 of farvalues
+// up by 5.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -26,13 +37,38 @@ constexpr size_t kPage = 4096;
 // Above the heap, which starts up to 1 GiB past a non-PIE program.
 constexpr uintptr_t kRegionAddress = 0x70000000;
 constexpr uintptr_t kAcross4gAddress = 0xFFFFF000;
+constexpr uintptr_t kFarValuesAddress = 0x6F000000;
+constexpr uintptr_t kBigAddress = 0x50000000;
+constexpr size_t kMiB = 1024 * 1024;
+constexpr uint32_t kFirstValue = 123456789;
+constexpr uint32_t kSecondValue = 987654321;
+constexpr uint32_t kBigValue = 0x1BADB002;
 
 alignas(kPage) unsigned char g_pattern[3 * kPage];
 alignas(kPage) unsigned char g_readOnly[kPage];
 alignas(kPage) unsigned char g_guarded[2 * kPage];
+alignas(kPage) unsigned char g_values[2 * kPage];
+unsigned char* g_farValues = nullptr;
 
 void FillPattern(unsigned char* bytes, size_t length) {
   for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 3);
+}
+
+void Put(unsigned char* base, size_t offset, uint32_t value) {
+  std::memcpy(base + offset, &value, sizeof value);
+}
+
+void Add(unsigned char* base, size_t offset, uint32_t amount) {
+  uint32_t value;
+  std::memcpy(&value, base + offset, sizeof value);
+  Put(base, offset, value + amount);
+}
+
+void StepValues() {
+  Add(g_values, 0x10, static_cast<uint32_t>(-1));
+  Add(g_farValues, 0x40, static_cast<uint32_t>(-1));
+  Add(g_values, 0x1020, 5);
+  Add(g_farValues, 0x44, 5);
 }
 
 void Offer(const char* name, uintptr_t address) {
@@ -63,6 +99,20 @@ int main(int argc, char** argv) {
   FillPattern(static_cast<unsigned char*>(MapFixed(kRegionAddress, 2 * kPage)), 2 * kPage);
   bool across4g = argc > 1 && std::strcmp(argv[1], "--across-4g") == 0;
   if (across4g) MapFixed(kAcross4gAddress, 2 * kPage);
+  Put(g_values, 0x10, kFirstValue);
+  Put(g_values, 0xFFC, kFirstValue);
+  Put(g_values, 0x1020, kSecondValue);
+  g_farValues = static_cast<unsigned char*>(MapFixed(kFarValuesAddress, 4 * kPage));
+  Put(g_farValues, 0x40, kFirstValue);
+  Put(g_farValues, 0x3040, kFirstValue);
+  Put(g_farValues, 0x44, kSecondValue);
+  if (mprotect(g_farValues + 2 * kPage, kPage, PROT_NONE) != 0) Fail("mprotect farvalues");
+  size_t bigMiB = argc > 2 && std::strcmp(argv[1], "--big") == 0 ? std::stoul(argv[2]) : 0;
+  if (bigMiB > 0) {
+    auto* big = static_cast<unsigned char*>(MapFixed(kBigAddress, bigMiB * kMiB));
+    FillPattern(big, bigMiB * kMiB);
+    for (size_t mib = 0; mib < bigMiB; ++mib) Put(big, mib * kMiB + 0x100, kBigValue);
+  }
 
   Offer("pattern", reinterpret_cast<uintptr_t>(g_pattern));
   Offer("readonly", reinterpret_cast<uintptr_t>(g_readOnly));
@@ -70,6 +120,9 @@ int main(int argc, char** argv) {
   Offer("hole", reinterpret_cast<uintptr_t>(g_guarded + kPage));
   Offer("region", kRegionAddress);
   if (across4g) Offer("across4g", kAcross4gAddress);
+  Offer("values", reinterpret_cast<uintptr_t>(g_values));
+  Offer("farvalues", kFarValuesAddress);
+  if (bigMiB > 0) Offer("big", kBigAddress);
   Offer("pagesize", kPage);
   std::printf("ready\n");
   std::fflush(stdout);
@@ -77,6 +130,7 @@ int main(int argc, char** argv) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (line == "exit") return 0;
+    if (line == "step") StepValues();
   }
   return 0;
 }
