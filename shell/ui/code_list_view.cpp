@@ -8,11 +8,14 @@
 #include "editor/ui/code_settings_dlg.h"
 #include "engine/code_engine.h"
 #include "memedit/mem_edit_state.h"
+#include "memedit/ui/mem_edit_ids.h"
+#include "memedit/ui/mem_edit_pane.h"
 #include "platform/program_folder.h"
 #include "platform/text_codec.h"
 #include "platform/ui_services.h"
 #include "process/exclude_list.h"
 #include "process/ui/process_select_dlg.h"
+#include "search/ui/search_dlg.h"
 #include "shell/ui/main_frame.h"
 #include "shell/ui/resource_ids.h"
 
@@ -129,7 +132,7 @@ bool CCodeListView::OnCommand(int id) {
       OnMemoryEditor();
       break;
     case kIdSearch:
-      // The search window opens here once it exists.
+      OnSearch();
       break;
     case kIdReadMe:
       OnReadMe();
@@ -375,6 +378,27 @@ void CCodeListView::OnMemoryEditor() {
   if (!memEditFrame) return;
   memEditFrame->show();
   memEditFrame->activateWindow();
+}
+
+void CCodeListView::OnSearch() {
+  if (!searchDlg_) {
+    searchDlg_ = new CSearchDlg(engine_, &frame_);
+    searchDlg_->openAt = [this](uint32_t address) { OpenMemEditAt(address); };
+  }
+  searchDlg_->showNormal();
+  searchDlg_->raise();
+  searchDlg_->activateWindow();
+}
+
+void CCodeListView::OpenMemEditAt(uint32_t address) {
+  if (QWidget* memEditFrame = frame_.MemEditFrame()) {
+    if (auto* link = dynamic_cast<CMemEditFrameLink*>(memEditFrame)) {
+      link->OnMemEditGoto(address, kGotoForeground | kGotoActivateView);
+    }
+    memEditFrame->show();
+    memEditFrame->activateWindow();
+  }
+  memEditState_.AddJumpLogEntry(address, kJumpAfter, kJumpFromSearch);
 }
 
 void CCodeListView::OnReadMe() {

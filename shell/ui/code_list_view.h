@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,7 @@
 class CCodeEngine;
 class CMainFrame;
 class CMemEditState;
+class CSearchDlg;
 class QTableWidget;
 
 class CCodeListView : public QWidget, public CCodeStatusSink {
@@ -41,6 +43,8 @@ class CCodeListView : public QWidget, public CCodeStatusSink {
   void SetChecked(int row, bool on) override;
 
   QTableWidget* CodeList() const { return list_; }
+  // The search window, once command 32777 has made it.
+  CSearchDlg* SearchDlg() const { return searchDlg_; }
 
  signals:
   // The user asked for the menu of code commands at a screen position.
@@ -67,7 +71,10 @@ class CCodeListView : public QWidget, public CCodeStatusSink {
   void OnCodeSettings();
   void OnProcessSelect();
   void OnMemoryEditor();
+  void OnSearch();
   void OnReadMe();
+  // Shows the memory editor at a search hit and logs the jump.
+  void OpenMemEditAt(uint32_t address);
 
   // Opens the code edit dialog for code index (-1: a new code); true when
   // the user accepted and the engine's list holds the result.
@@ -85,4 +92,5 @@ class CCodeListView : public QWidget, public CCodeStatusSink {
   CMainFrame& frame_;
   CCodeListCommands commands_;
   QTableWidget* list_;
+  CSearchDlg* searchDlg_ = nullptr;  // a child of the main window, made on first use
 };

@@ -23,8 +23,11 @@
 #include "codefile/code_file.h"
 #include "engine/code_engine.h"
 #include "memedit/mem_edit_state.h"
+#include "memedit/ui/mem_edit_ids.h"
+#include "memedit/ui/mem_edit_pane.h"
 #include "platform/program_folder.h"
 #include "process/ui/process_select_dlg.h"
+#include "search/ui/search_dlg.h"
 #include "shell/ui/code_list_view.h"
 #include "shell/ui/resource_ids.h"
 #include "tests/shell/code_builder.h"
@@ -707,6 +710,41 @@ TEST_F(MainFrameTest, ClosingAsksAVisibleMemoryEditorFirst) {
   Command(kIdAppExit);
   EXPECT_FALSE(frame_.isVisible());
   EXPECT_FALSE(memEdit.isVisible());
+}
+
+// A memory editor frame that records the go-to requests it gets.
+class CGotoRecordingFrame : public QWidget, public CMemEditFrameLink {
+ public:
+  void OnMemEditGoto(uint32_t address, int flags) override { gotos.push_back({address, flags}); }
+  void OnMemEditStatus(int, const QString&) override {}
+  std::vector<std::pair<uint32_t, int>> gotos;
+};
+
+TEST_F(MainFrameTest, SearchCommandMakesTheWindowOnceAndItsHitsOpenTheMemoryEditor) {
+  CGotoRecordingFrame memEdit;
+  frame_.SetMemEditFrame(&memEdit);
+  frame_.show();
+  Attach();
+  EXPECT_EQ(View().SearchDlg(), nullptr);
+  Command(kIdSearch);
+  CSearchDlg* search = View().SearchDlg();
+  ASSERT_NE(search, nullptr);
+  EXPECT_TRUE(search->isVisible());
+  search->close();
+  EXPECT_FALSE(search->isVisible());
+  Command(kIdSearch);
+  EXPECT_EQ(View().SearchDlg(), search);
+  EXPECT_TRUE(search->isVisible());
+
+  search->openAt(0x00401234);
+  EXPECT_EQ(
+      memEdit.gotos,
+      (std::vector<std::pair<uint32_t, int>>{{0x00401234, kGotoForeground | kGotoActivateView}}));
+  EXPECT_TRUE(memEdit.isVisible());
+  ASSERT_EQ(memEditState_.jumpLog.size(), 1u);
+  EXPECT_EQ(memEditState_.jumpLog[0].address, 0x00401234u);
+  EXPECT_EQ(memEditState_.jumpLog[0].status, kJumpAfter);
+  EXPECT_EQ(memEditState_.jumpLog[0].kind, kJumpFromSearch);
 }
 
 TEST_F(MainFrameTest, ReadMeOpensTheGuideInTheProgramFolder) {

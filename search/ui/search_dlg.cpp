@@ -1,0 +1,340 @@
+#include "search/ui/search_dlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <chrono>
+#include <thread>
+
+#include "editor/field_reader.h"
+#include "editor/ui/cp932_line_edit.h"
+#include "engine/code_engine.h"
+#include "platform/number_text.h"
+#include "platform/ui_services.h"
+#include "process/process_services.h"
+#include "search/ui/value_input_dlg.h"
+
+namespace {
+
+struct ColumnLayout {
+  const char* header;
+  int width;
+};
+constexpr ColumnLayout kColumns[CSearchDlg::kColumnCount] = {
+    {"アドレス", 100}, {"記録時の値", 80}, {"値", 80}};
+
+const char* const kWidths[] = {"8bit", "16bit", "32bit"};
+const char* const kFormats[] = {"符号付き 10進数", "符号無し 10進数", "16進数", "文字"};
+const char* const kConditionsWithValue[] = {"になった", "以外",       "増えた", "減った",
+                                            "以上",     "より大きい", "以下",   "より小さい"};
+const char* const kConditionsWithoutValue[] = {"前回と同じ", "違う", "増えた", "減った"};
+
+const char kMsgWriteFailed[] = "メモリ書き込みに失敗しました。";  // string 4001
+
+// The end address field's text before any snapshot.
+constexpr uint32_t kDefaultEnd = 0x3000000;
+// Texts are passed on as the original's fixed buffers hold them.
+constexpr int kAddressTextLength = 15;
+constexpr size_t kValueBufferSize = 64;
+constexpr int kActivatedAddressLength = 31;
+constexpr int kClipboardLimit = 0xC000;
+
+QString Hex8(uint32_t value) {
+  return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
+}
+
+template <typename Widget>
+Widget* WithId(Widget* widget, int id) {
+  widget->setObjectName(QString::number(id));
+  return widget;
+}
+
+void Fill(QComboBox* list, const auto& texts) {
+  for (const char* text : texts) list->addItem(QString::fromUtf8(text));
+  list->setCurrentIndex(0);
+}
+
+std::string AddressText(const QLineEdit* field) {
+  return field->text().left(kAddressTextLength).toStdString();
+}
+
+}  // namespace
+
+CSearchDlg::CSearchDlg(CCodeEngine& engine, QWidget* parent) : QDialog(parent), engine_(engine) {
+  setObjectName(QString::number(kTemplateId));
+  setWindowTitle(QStringLiteral("サーチ"));
+  BuildControls();
+  LayOut();
+
+  CSearchEngine& search = engine_.search;
+  start_->setText(Hex8(engine_.ProcessServices().LowestApplicationAddress()));
+  end_->setText(Hex8(kDefaultEnd));
+  search.snapshotProgress = [this](uint32_t blockEnd) {
+    end_->setText(Hex8(blockEnd));
+    end_->repaint();
+  };
+  if (search.HitCount() > 0) {
+    width_->setCurrentIndex(search.HitWidth());
+    format_->setCurrentIndex(search.HitFormat());
+    SetTypeListsEnabled(false);
+    hitListActive_ = true;
+    widthIndex_ = search.HitWidth();
+    formatIndex_ = search.HitFormat();
+    UpdateList();
+  }
+  connect(&hideTimer_, &QTimer::timeout, this, [this] {
+    if (!engine_.ProcessHandle()) close();
+  });
+  hideTimer_.start(kHideTimerMs);
+  start_->setFocus();
+}
+
+CSearchDlg::~CSearchDlg() {
+  engine_.search.snapshotProgress = nullptr;
+  engine_.search.FreeSnapshot();
+}
+
+void CSearchDlg::BuildControls() {
+  hitList_ = WithId(new QTableWidget(0, kColumnCount, this), kIdHitList);
+  QStringList headers;
+  for (const ColumnLayout& column : kColumns) headers << QString::fromUtf8(column.header);
+  hitList_->setHorizontalHeaderLabels(headers);
+  for (int column = 0; column < kColumnCount; ++column) {
+    hitList_->setColumnWidth(column, kColumns[column].width);
+    hitList_->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  }
+  hitList_->horizontalHeader()->setHighlightSections(false);
+  hitList_->verticalHeader()->hide();
+  hitList_->verticalHeader()->setDefaultSectionSize(hitList_->fontMetrics().height() + 6);
+  hitList_->setShowGrid(true);
+  hitList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  hitList_->setSelectionMode(QAbstractItemView::SingleSelection);
+  hitList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  hitList_->setWordWrap(false);
+  hitList_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(hitList_, &QTableWidget::customContextMenuRequested, this, &CSearchDlg::ShowHitMenu);
+  connect(hitList_, &QTableWidget::cellDoubleClicked, this,
+          [this](int row, int) { OnHitActivated(row); });
+
+  start_ = WithId(new QLineEdit(this), kIdStart);
+  end_ = WithId(new QLineEdit(this), kIdEnd);
+  snapshotButton_ = WithId(new QPushButton(QStringLiteral("記憶"), this), kIdSnapshot);
+  width_ = WithId(new QComboBox(this), kIdWidth);
+  Fill(width_, kWidths);
+  format_ = WithId(new QComboBox(this), kIdFormat);
+  Fill(format_, kFormats);
+  valueGiven_ = WithId(new QCheckBox(QStringLiteral("値を指定:"), this), kIdValueGiven);
+  value_ = WithId(new CCp932LineEdit(0, this), kIdValue);
+  value_->setEnabled(false);
+  condition_ = WithId(new QComboBox(this), kIdCondition);
+  FillConditions();
+  searchButton_ = WithId(new QPushButton(QStringLiteral("サーチ"), this), kIdSearch);
+  resetButton_ = WithId(new QPushButton(QStringLiteral("リセット"), this), kIdReset);
+  closeButton_ = WithId(new QPushButton(QStringLiteral("閉じる"), this), kIdClose);
+  delayed_ = WithId(new QCheckBox(QStringLiteral("遅延サーチ(５秒)"), this), kIdDelayed);
+  // Enter in a field presses no button.
+  for (QPushButton* button : {snapshotButton_, searchButton_, resetButton_, closeButton_}) {
+    button->setAutoDefault(false);
+  }
+
+  connect(valueGiven_, &QCheckBox::clicked, this, &CSearchDlg::OnValueGivenClicked);
+  connect(snapshotButton_, &QPushButton::clicked, this, &CSearchDlg::OnSnapshot);
+  connect(searchButton_, &QPushButton::clicked, this, &CSearchDlg::OnSearch);
+  connect(resetButton_, &QPushButton::clicked, this, &CSearchDlg::OnReset);
+  connect(closeButton_, &QPushButton::clicked, this, &CSearchDlg::reject);
+
+  hitMenu_ = new QMenu(this);
+  hitMenu_->setObjectName(QString::number(kMenuId));
+  const std::pair<int, const char*> items[] = {{kCmdRewrite, "書き換える(&W)"},
+                                               {kCmdCopyAddress, "アドレスをコピー(&C)"}};
+  for (const auto& [id, text] : items) {
+    QAction* action = hitMenu_->addAction(QString::fromUtf8(text));
+    action->setObjectName(QString::number(id));
+    connect(action, &QAction::triggered, this,
+            id == kCmdRewrite ? &CSearchDlg::OnRewrite : &CSearchDlg::OnCopyAddress);
+  }
+
+  QWidget* order[] = {hitList_,     start_,       end_,    snapshotButton_, width_,
+                      format_,      valueGiven_,  value_,  condition_,      searchButton_,
+                      resetButton_, closeButton_, delayed_};
+  for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void CSearchDlg::LayOut() {
+  auto* range = new QGroupBox(QStringLiteral("サーチ範囲"), this);
+  auto* rangeFields = new QHBoxLayout;
+  rangeFields->addWidget(start_);
+  rangeFields->addWidget(new QLabel(QStringLiteral("～"), range));
+  rangeFields->addWidget(end_);
+  auto* rangeBox = new QVBoxLayout(range);
+  rangeBox->addLayout(rangeFields);
+  rangeBox->addWidget(snapshotButton_, 0, Qt::AlignRight);
+
+  auto* type = new QGroupBox(QStringLiteral("サーチの型"), this);
+  auto* typeBox = new QHBoxLayout(type);
+  typeBox->addWidget(width_);
+  typeBox->addWidget(format_, 1);
+
+  auto* data = new QGroupBox(QStringLiteral("サーチデータ"), this);
+  auto* valueRow = new QHBoxLayout;
+  valueRow->addWidget(valueGiven_);
+  valueRow->addWidget(value_, 1);
+  auto* dataBox = new QVBoxLayout(data);
+  dataBox->addLayout(valueRow);
+  dataBox->addWidget(condition_);
+
+  auto* run = new QGroupBox(QStringLiteral("サーチ"), this);
+  auto* runBox = new QHBoxLayout(run);
+  runBox->addWidget(searchButton_);
+  runBox->addWidget(resetButton_);
+
+  auto* side = new QVBoxLayout;
+  side->addWidget(range);
+  side->addWidget(type);
+  side->addWidget(data);
+  side->addWidget(run);
+  side->addWidget(delayed_);
+  side->addStretch(1);
+  side->addWidget(closeButton_, 0, Qt::AlignRight);
+
+  auto* body = new QHBoxLayout(this);
+  body->addWidget(hitList_, 1);
+  body->addLayout(side);
+  hitList_->setMinimumWidth(hitList_->frameWidth() * 2 + kColumns[0].width + kColumns[1].width +
+                            kColumns[2].width + 24);
+}
+
+void CSearchDlg::FillConditions() {
+  condition_->clear();
+  if (valueGiven_->isChecked()) {
+    Fill(condition_, kConditionsWithValue);
+  } else {
+    Fill(condition_, kConditionsWithoutValue);
+  }
+}
+
+void CSearchDlg::OnValueGivenClicked() {
+  FillConditions();
+  value_->setEnabled(valueGiven_->isChecked());
+}
+
+void CSearchDlg::SetTypeListsEnabled(bool enabled) {
+  width_->setEnabled(enabled);
+  format_->setEnabled(enabled);
+}
+
+void CSearchDlg::OnReset() {
+  hitListActive_ = false;
+  engine_.search.ResetHits();
+  SetTypeListsEnabled(true);
+  ClearRows();
+}
+
+void CSearchDlg::OnSnapshot() {
+  OnReset();
+  const std::string start = AddressText(start_);
+  const std::string end = AddressText(end_);
+  engine_.search.TakeSnapshot(start, end);
+  snapshotTaken_ = true;
+}
+
+void CSearchDlg::OnSearch() {
+  CFieldReader reader;
+  SearchParams params;
+  params.valueText = value_->Bytes(reader, kValueBufferSize);
+  if (reader.Failed()) {
+    engine_.UiServices().ShowMessage(reader.Message());
+    return;
+  }
+  ClearRows();
+  if (delayed_->isChecked()) std::this_thread::sleep_for(std::chrono::milliseconds(kSearchDelayMs));
+  params.width = hitListActive_ ? widthIndex_ : width_->currentIndex();
+  params.format = hitListActive_ ? formatIndex_ : format_->currentIndex();
+  params.condition = condition_->currentIndex();
+  params.valueGiven = valueGiven_->isChecked();
+  params.startText = AddressText(start_);
+  params.endText = AddressText(end_);
+  if (!hitListActive_) {
+    widthIndex_ = params.width;
+    formatIndex_ = params.format;
+  }
+  switch (engine_.search.RunSearch(params, snapshotTaken_, hitListActive_)) {
+    case SearchOutcome::kNeedSnapshot:
+      return;
+    case SearchOutcome::kFirstSearch:
+      SetTypeListsEnabled(false);
+      hitListActive_ = true;
+      break;
+    case SearchOutcome::kNarrowed:
+      break;
+  }
+  UpdateList();
+}
+
+void CSearchDlg::ClearRows() {
+  hitList_->setRowCount(0);
+}
+
+void CSearchDlg::UpdateList() {
+  ClearRows();
+  const std::vector<HitRow> rows = engine_.search.RefreshListedHits(formatIndex_);
+  hitList_->setRowCount(static_cast<int>(rows.size()));
+  for (int row = 0; row < hitList_->rowCount(); ++row) {
+    const HitRow& hit = rows[static_cast<size_t>(row)];
+    const std::string* texts[] = {&hit.addressText, &hit.recordedText, &hit.valueText};
+    for (int column = 0; column < kColumnCount; ++column) {
+      auto* item = new QTableWidgetItem(QString::fromStdString(*texts[column]));
+      item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+      hitList_->setItem(row, column, item);
+    }
+  }
+}
+
+std::optional<int> CSearchDlg::SelectedRow() const {
+  const QModelIndexList selected = hitList_->selectionModel()->selectedRows();
+  if (selected.isEmpty()) return std::nullopt;
+  return selected.first().row();
+}
+
+QString CSearchDlg::CellText(int row, int column) const {
+  const QTableWidgetItem* item = hitList_->item(row, column);
+  return item ? item->text() : QString();
+}
+
+void CSearchDlg::ShowHitMenu(const QPoint& pos) {
+  if (!SelectedRow()) return;
+  hitMenu_->popup(hitList_->viewport()->mapToGlobal(pos));
+}
+
+void CSearchDlg::OnRewrite() {
+  const std::optional<int> row = SelectedRow();
+  if (!row) return;
+  const uint32_t address = ParseHexText(CellText(*row, kColumnAddress).toStdString());
+  CValueInputDlg input(CValueInputDlg::kDecimal | CValueInputDlg::kHex, this);
+  input.SetValue(ParseDecimalText(CellText(*row, kColumnValue).toStdString()));
+  if (input.exec() != QDialog::Accepted) return;
+  if (!engine_.search.WriteValue(address, static_cast<uint32_t>(input.Value()))) {
+    engine_.UiServices().ShowMessage(kMsgWriteFailed);
+  }
+  UpdateList();
+}
+
+void CSearchDlg::OnCopyAddress() {
+  const std::optional<int> row = SelectedRow();
+  if (!row) return;
+  engine_.UiServices().SetClipboardText(
+      CellText(*row, kColumnAddress).left(kClipboardLimit).toStdString());
+}
+
+void CSearchDlg::OnHitActivated(int row) {
+  const QString text = CellText(row, kColumnAddress).left(kActivatedAddressLength);
+  if (openAt) openAt(ParseHexText(text.toStdString()));
+}

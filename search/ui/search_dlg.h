@@ -1,0 +1,105 @@
+// The memory search window: a modeless dialog that gathers the range, the
+// width, format, value and condition, runs the snapshot and the searches of
+// the engine, and lists the hits with their recorded and current values.
+// A hit can be rewritten, its address copied, or the memory editor opened
+// at it. It is made once and afterwards only hidden and shown, so its
+// inputs and the snapshot outlive closing it; the hits live in the engine.
+#pragma once
+
+#include <QDialog>
+#include <QTimer>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class CCodeEngine;
+class CCp932LineEdit;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTableWidget;
+
+class CSearchDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  static constexpr int kTemplateId = 202;  // also the dialog's object name
+  static constexpr int kMenuId = 103;      // the hit list's context menu
+  // Control ids; also the object names of the widgets.
+  enum Control {
+    kIdClose = 2,
+    kIdHitList = 1033,
+    kIdStart = 1034,
+    kIdEnd = 1035,
+    kIdSnapshot = 1036,
+    kIdWidth = 1037,
+    kIdFormat = 1038,
+    kIdValueGiven = 1039,
+    kIdValue = 1040,
+    kIdCondition = 1041,
+    kIdSearch = 1042,
+    kIdReset = 1043,
+    kIdDelayed = 1099,
+  };
+  // Commands of menu 103; also the object names of its actions.
+  enum Command { kCmdRewrite = 2000, kCmdCopyAddress = 2001 };
+  enum Column { kColumnAddress, kColumnRecorded, kColumnValue, kColumnCount };
+  static constexpr int kHideTimerMs = 100;  // hides the window while no target is attached
+  static constexpr int kSearchDelayMs = 5000;
+
+  explicit CSearchDlg(CCodeEngine& engine, QWidget* parent = nullptr);
+  ~CSearchDlg() override;
+
+  // Opens the memory editor at a hit's address (set by the owner).
+  std::function<void(uint32_t address)> openAt;
+
+  QTableWidget* HitList() const { return hitList_; }
+  QMenu* HitMenu() const { return hitMenu_; }
+  bool SnapshotTaken() const { return snapshotTaken_; }
+  bool HitListActive() const { return hitListActive_; }
+
+  // Enter runs no default action: the dialog's OK does nothing.
+  void accept() override {}
+
+ private:
+  void BuildControls();
+  void LayOut();
+  void FillConditions();
+  void OnValueGivenClicked();
+  void OnSnapshot();
+  void OnSearch();
+  void OnReset();
+  void OnRewrite();
+  void OnCopyAddress();
+  void OnHitActivated(int row);
+  void ShowHitMenu(const QPoint& pos);
+  void UpdateList();
+  void ClearRows();
+  void SetTypeListsEnabled(bool enabled);
+  std::optional<int> SelectedRow() const;
+  QString CellText(int row, int column) const;
+
+  CCodeEngine& engine_;
+  bool snapshotTaken_ = false;
+  bool hitListActive_ = false;
+  int32_t formatIndex_ = 0;
+  int32_t widthIndex_ = 0;
+  QTimer hideTimer_;
+
+  QTableWidget* hitList_ = nullptr;
+  QLineEdit* start_ = nullptr;
+  QLineEdit* end_ = nullptr;
+  QPushButton* snapshotButton_ = nullptr;
+  QComboBox* width_ = nullptr;
+  QComboBox* format_ = nullptr;
+  QCheckBox* valueGiven_ = nullptr;
+  CCp932LineEdit* value_ = nullptr;
+  QComboBox* condition_ = nullptr;
+  QPushButton* searchButton_ = nullptr;
+  QPushButton* resetButton_ = nullptr;
+  QPushButton* closeButton_ = nullptr;
+  QCheckBox* delayed_ = nullptr;
+  QMenu* hitMenu_ = nullptr;
+};
