@@ -1,6 +1,7 @@
 // Tavrel as a user drives it against a running Brightfen: choose the game in
-// the process selection, open a code file whose timer code pins HP, and
-// watch from outside that HP stays where the code puts it.
+// the process selection, then either open a code file whose timer code pins
+// HP and watch from outside that HP stays where the code puts it, or find HP
+// with the memory search and rewrite it there.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -8,7 +9,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -24,6 +30,9 @@
 #include "memedit/mem_edit_state.h"
 #include "platform/program_folder.h"
 #include "process/ui/process_select_dlg.h"
+#include "search/ui/search_dlg.h"
+#include "search/ui/value_input_dlg.h"
+#include "shell/ui/code_list_view.h"
 #include "shell/ui/main_frame.h"
 #include "shell/ui/resource_ids.h"
 #include "tests/shell/code_builder.h"
@@ -121,33 +130,112 @@ void ChooseInProcessSelection(uint32_t pid) {
   });
 }
 
-TEST(BrightfenEndToEndTest, TimerCodeKeepsHpPinnedWhileTheGameRuns) {
-  const std::string gamePath = ProgramFolder() + "/brightfen";
-  ASSERT_TRUE(std::filesystem::exists(gamePath)) << "build the brightfen target";
-  CGameProcess game(gamePath);
-  ASSERT_NE(game.Pid(), 0u);
+// Starts Brightfen, attaches to it through the process selection and finds
+// its record from outside.
+class BrightfenTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(gamePath)) << "build the brightfen target";
+    ASSERT_NE(game.Pid(), 0u);
+    frame.show();
+    ChooseInProcessSelection(game.Pid());
+    frame.Action(kIdProcessSelect)->trigger();
+    ASSERT_EQ(engine.attachedPid, game.Pid());
+    EXPECT_EQ(frame.windowTitle().toStdString(), "Tavrel - BRIGHTFEN");
+    // The game may still be starting: its record appears once it runs.
+    outside = services->OpenProcess(game.Pid());
+    ASSERT_TRUE(outside);
+    std::vector<uint32_t> records;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (records = FindInitialRecords(*services, *outside)).size() == 1; }, 10000))
+        << "the initial record is found exactly once, found " << records.size();
+    record = records[0];
+  }
 
+  const std::string gamePath = ProgramFolder() + "/brightfen";
+  CGameProcess game{gamePath};
   std::unique_ptr<CProcessServices> services = CreateSystemProcessServices();
   CRecordingUiServices ui;
   CMemEditState memEditState;
-  CCodeEngine engine(*services, ui);
-  CMainFrame frame(engine, memEditState);
-  frame.show();
+  CCodeEngine engine{*services, ui};
+  CMainFrame frame{engine, memEditState};
+  std::shared_ptr<CProcessHandle> outside;
+  uint32_t record = 0;
+};
 
-  ChooseInProcessSelection(game.Pid());
-  frame.Action(kIdProcessSelect)->trigger();
-  ASSERT_EQ(engine.attachedPid, game.Pid());
-  EXPECT_EQ(frame.windowTitle().toStdString(), "Tavrel - BRIGHTFEN");
+template <typename Widget>
+Widget* ControlOf(const QWidget* dialog, int id) {
+  auto* widget = dialog->findChild<Widget*>(QString::number(id));
+  EXPECT_NE(widget, nullptr) << "no control " << id;
+  return widget;
+}
 
-  // The game may still be starting: its record appears once it runs.
-  std::shared_ptr<CProcessHandle> outside = services->OpenProcess(game.Pid());
-  ASSERT_TRUE(outside);
-  std::vector<uint32_t> records;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return (records = FindInitialRecords(*services, *outside)).size() == 1; }, 10000))
-      << "the initial record is found exactly once, found " << records.size();
-  const uint32_t hp = records[0] + kHpOffset;
-  const uint32_t experience = records[0] + kExperienceOffset;
+// Waits for the game's next tick, seen as a change of its experience.
+bool WaitForTick(CProcessHandle& game, uint32_t experience) {
+  const int32_t before = ReadInt32(game, experience);
+  return QTest::qWaitFor([&] { return ReadInt32(game, experience) != before; }, 5000);
+}
+
+std::string Hex(uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%X", value);
+  return text;
+}
+
+TEST_F(BrightfenTest, SearchFindsHpAsItFallsAndRewritesIt) {
+  const uint32_t hp = record + kHpOffset;
+  const uint32_t experience = record + kExperienceOffset;
+  frame.Action(kIdSearch)->trigger();
+  CSearchDlg* search = frame.View().SearchDlg();
+  ASSERT_NE(search, nullptr);
+  ASSERT_TRUE(search->isVisible());
+
+  // A snapshot from the page that holds the record to just past it.
+  const uint32_t start = record - record % 0x1000;
+  ControlOf<QLineEdit>(search, CSearchDlg::kIdStart)->setText(QString::fromStdString(Hex(start)));
+  ControlOf<QLineEdit>(search, CSearchDlg::kIdEnd)
+      ->setText(QString::fromStdString(Hex(record + kRecordSize)));
+  ControlOf<QPushButton>(search, CSearchDlg::kIdSnapshot)->click();
+  ASSERT_EQ(ui.messages, std::vector<std::string>{std::to_string(record + kRecordSize - start) +
+                                                  " byte記憶しました。"});
+
+  // 32-bit signed, no value, "減った", each time HP has fallen again.
+  ControlOf<QComboBox>(search, CSearchDlg::kIdWidth)->setCurrentIndex(2);
+  ControlOf<QComboBox>(search, CSearchDlg::kIdFormat)->setCurrentIndex(0);
+  ASSERT_FALSE(ControlOf<QCheckBox>(search, CSearchDlg::kIdValueGiven)->isChecked());
+  ControlOf<QComboBox>(search, CSearchDlg::kIdCondition)->setCurrentIndex(3);
+  QTableWidget* hits = search->HitList();
+  const QString hpText = QString::fromStdString(Hex(hp)).rightJustified(8, '0');
+  int hpRow = -1;
+  for (int round = 0; round < 4 && (round == 0 || hits->rowCount() > 1); ++round) {
+    ASSERT_TRUE(WaitForTick(*outside, experience));
+    ControlOf<QPushButton>(search, CSearchDlg::kIdSearch)->click();
+    const auto found = hits->findItems(hpText, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << "HP is among the hits in round " << round;
+    hpRow = found[0]->row();
+  }
+  EXPECT_NE(ui.messages.at(1).find("件ヒットしました。"), std::string::npos);
+
+  // Rewrite HP to 999 from the hit list's menu.
+  hits->selectRow(hpRow);
+  QTimer::singleShot(0, [] {
+    auto* input = qobject_cast<CValueInputDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(input, nullptr);
+    input->findChild<QLineEdit*>(QString::number(CValueInputDlg::kIdInput))->setText("999");
+    input->findChild<QPushButton*>(QString::number(CValueInputDlg::kIdOk))->click();
+  });
+  const int32_t experienceBefore = ReadInt32(*outside, experience);
+  search->HitMenu()->findChild<QAction*>(QString::number(CSearchDlg::kCmdRewrite))->trigger();
+  const int32_t hpNow = ReadInt32(*outside, hp);
+  // A game tick between the write and the read takes one off.
+  const bool ticked = ReadInt32(*outside, experience) != experienceBefore;
+  EXPECT_EQ(hpNow, ticked ? 998 : 999);
+  EXPECT_NE(ui.messages.back(), "メモリ書き込みに失敗しました。");
+}
+
+TEST_F(BrightfenTest, TimerCodeKeepsHpPinnedWhileTheGameRuns) {
+  const uint32_t hp = record + kHpOffset;
+  const uint32_t experience = record + kExperienceOffset;
 
   CodeFileSettings settings;
   settings.timerInterval = 100;
