@@ -44,6 +44,7 @@ QFont ViewFont() {
   QFont font(QStringLiteral("IPAGothic"));
   font.setStyleHint(QFont::TypeWriter);
   font.setFixedPitch(true);
+  font.setStyleStrategy(QFont::NoAntialias);
   font.setPixelSize(CMemEditView::kFontPixelSize);
   return font;
 }
@@ -77,7 +78,7 @@ CMemEditView::CMemEditView(CMemEditState& state, QWidget* parent)
       model_(state, Engine().UiServices(), Engine().ProcessServices().PageSize()),
       font_(ViewFont()),
       layout_(MeasureLayout(font_)),
-      ascent_(QFontMetrics(font_).ascent()) {
+      glyphs_(font_, layout_) {
   setFocusPolicy(Qt::StrongFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   model_.onNotice = [this](const std::string& text) { ShowStatus(1, text); };
@@ -351,8 +352,10 @@ void CMemEditView::FillCells(QPainter& painter, int cell, int row, int cells, ui
 }
 
 // Text at an area cell of a pixel row (row 0 is the header).
-void CMemEditView::DrawCells(QPainter& painter, int cell, int row, const QString& text) {
-  painter.drawText(layout_.AreaCellX(cell), row * layout_.CellHeight() + ascent_, text);
+void CMemEditView::DrawCells(QPainter& painter, int cell, int row, const QString& text,
+                             uint32_t colour) {
+  glyphs_.AddText(cell, row, text);
+  glyphs_.Draw(painter, ToQColor(colour));
 }
 
 void CMemEditView::PaintImage() {
@@ -372,36 +375,35 @@ void CMemEditView::PaintImage() {
 // The address column and the column headers, the caret's row and column in yellow.
 void CMemEditView::PaintHeader(QPainter& painter) {
   const int addressCell = -CHexLayout::kAddressCells;
-  painter.setPen(Qt::black);
-  DrawCells(painter, addressCell, 0, QStringLiteral(" Address "));
+  DrawCells(painter, addressCell, 0, QStringLiteral(" Address "), kBlack);
   const int addressRows = layout_.AddressRows(model_.Rows(), image_.height());
   painter.fillRect(0, layout_.RowY(0), CHexLayout::kAddressCells * layout_.CellWidth(),
                    addressRows * layout_.CellHeight(), ToQColor(kGray));
-  painter.setPen(ToQColor(kWhite));
   for (int r = 0; r < addressRows; ++r) {
-    DrawCells(painter, addressCell, r + 1, HexText("%08X ", model_.Top() + 16 * r));
+    glyphs_.AddText(addressCell, r + 1, HexText("%08X ", model_.Top() + 16 * r));
   }
+  glyphs_.Draw(painter, ToQColor(kWhite));
   const bool caretShown = model_.IsCaretVisible();
   const uint32_t caretOffset = model_.Caret() - model_.Top();
   const int caretRow = static_cast<int>(caretOffset / 16);
   const int caretColumn = static_cast<int>(caretOffset % 16);
   if (caretShown) {
     FillCells(painter, addressCell, caretRow + 1, CHexLayout::kAddressCells, kYellow);
-    painter.setPen(Qt::black);
-    DrawCells(painter, addressCell, caretRow + 1, HexText("%08X ", model_.Top() + 16 * caretRow));
+    DrawCells(painter, addressCell, caretRow + 1, HexText("%08X ", model_.Top() + 16 * caretRow),
+              kBlack);
   }
 
   FillCells(painter, 0, 0, 48, kGray);
   FillCells(painter, CHexLayout::kCharAreaCell, 0, 16, kGray);
-  painter.setPen(ToQColor(kWhite));
   QString hexHeader;
   QString charHeader;
   for (unsigned j = 0; j < 16; ++j) {
     hexHeader += HexText(" %02X", j);
     charHeader += HexText("%X", j);
   }
-  DrawCells(painter, 0, 0, hexHeader);
-  DrawCells(painter, CHexLayout::kCharAreaCell, 0, charHeader);
+  glyphs_.AddText(0, 0, hexHeader);
+  glyphs_.AddText(CHexLayout::kCharAreaCell, 0, charHeader);
+  glyphs_.Draw(painter, ToQColor(kWhite));
   if (!caretShown) return;
   int cell = layout_.CharCell(caretColumn);
   QString digit = HexText("%X", caretColumn);
@@ -410,8 +412,7 @@ void CMemEditView::PaintHeader(QPainter& painter) {
     if (model_.IsHighDigit()) digit = QStringLiteral("0");
   }
   FillCells(painter, cell, 0, 1, kYellow);
-  painter.setPen(Qt::black);
-  DrawCells(painter, cell, 0, digit);
+  DrawCells(painter, cell, 0, digit, kBlack);
 }
 
 // Each enabled range fills the cells of its shown bytes, in index order.
@@ -461,9 +462,9 @@ void CMemEditView::PaintRow(QPainter& painter, int r) {
     painter.drawLine(0, layout_.RowY(r), image_.width() - 1, layout_.RowY(r));
   }
   if (!row.readable) {
-    painter.setPen(Qt::black);
-    DrawCells(painter, 0, r + 1, QStringLiteral(" ??").repeated(16));
-    DrawCells(painter, CHexLayout::kCharAreaCell, r + 1, QStringLiteral("?").repeated(16));
+    glyphs_.AddText(0, r + 1, QStringLiteral(" ??").repeated(16));
+    glyphs_.AddText(CHexLayout::kCharAreaCell, r + 1, QStringLiteral("?").repeated(16));
+    glyphs_.Draw(painter, ToQColor(kBlack));
     return;
   }
   // One text per colour, blanks where the other colours' bytes stand.
@@ -477,38 +478,30 @@ void CMemEditView::PaintRow(QPainter& painter, int r) {
     texts[change][3 * j + 2] = QLatin1Char(kDigits[row.bytes[j] & 0x0F]);
   }
   for (size_t c = 0; c < texts.size(); ++c) {
-    if (texts[c].trimmed().isEmpty()) continue;
-    painter.setPen(ToQColor(kChangeColours[c]));
-    DrawCells(painter, 0, r + 1, texts[c]);
+    glyphs_.AddText(0, r + 1, texts[c]);
+    glyphs_.Draw(painter, ToQColor(kChangeColours[c]));
   }
   PaintCharacters(painter, r, row.bytes);
 }
 
-// Runs of bytes from 0x20 up are drawn through the CP932 codec, so a lead
-// byte and its trail byte show as one character; a byte below 0x20 shows as
-// ".". Every character is placed at the cell of its first byte, which keeps
-// the columns even where a glyph comes from a fallback font.
+// Bytes from 0x20 up are characters through the CP932 codec, a lead byte
+// and the byte after it one character; a byte below 0x20 shows as ".".
 void CMemEditView::PaintCharacters(QPainter& painter, int r, const uint8_t* bytes) {
-  painter.setPen(Qt::black);
-  QString plain(16, QLatin1Char(' '));
-  bool plainUsed = false;
-  for (int j = 0; j < 16;) {
+  for (int j = 0; j < 16; ++j) {
+    const int cell = layout_.CharCell(j);
     const uint8_t byte = bytes[j];
     if (byte < 0x20) {
-      plain[j] = QLatin1Char('.');
-      plainUsed = true;
-      ++j;
-    } else if (byte < 0x7F) {
-      plain[j] = QLatin1Char(static_cast<char>(byte));
-      plainUsed = true;
-      ++j;
+      glyphs_.AddChar(cell, r + 1, U'.');
+    } else if (IsCp932LeadByte(byte) && j + 1 < 16 && bytes[j + 1] >= 0x20) {
+      if (const char32_t pair = CHexGlyphs::Cp932Char(byte, bytes[j + 1])) {
+        glyphs_.AddChar(cell, r + 1, pair);
+        ++j;
+      } else {
+        glyphs_.AddChar(cell, r + 1, CHexGlyphs::Cp932Char(byte));
+      }
     } else {
-      const int length = IsCp932LeadByte(byte) && j + 1 < 16 && bytes[j + 1] >= 0x20 ? 2 : 1;
-      const std::string character(reinterpret_cast<const char*>(bytes + j), length);
-      DrawCells(painter, layout_.CharCell(j), r + 1,
-                QString::fromStdString(Cp932ToUtf8(character)));
-      j += length;
+      glyphs_.AddChar(cell, r + 1, CHexGlyphs::Cp932Char(byte));
     }
   }
-  if (plainUsed) DrawCells(painter, CHexLayout::kCharAreaCell, r + 1, plain);
+  glyphs_.Draw(painter, ToQColor(kBlack));
 }

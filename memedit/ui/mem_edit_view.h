@@ -13,6 +13,7 @@
 
 #include "memedit/hex_layout.h"
 #include "memedit/hex_view_model.h"
+#include "memedit/ui/hex_glyphs.h"
 #include "memedit/ui/mem_edit_pane.h"
 
 class CMemEditState;
@@ -83,7 +84,7 @@ class CMemEditView : public QWidget, public CMemEditPane {
   void RefreshJumpLog();
 
   void FillCells(QPainter& painter, int cell, int row, int cells, uint32_t colour);
-  void DrawCells(QPainter& painter, int cell, int row, const QString& text);
+  void DrawCells(QPainter& painter, int cell, int row, const QString& text, uint32_t colour);
   void PaintHeader(QPainter& painter);
   void PaintHighlights(QPainter& painter, int rows);
   void PaintMarks(QPainter& painter);
@@ -95,7 +96,7 @@ class CMemEditView : public QWidget, public CMemEditPane {
   CHexViewModel model_;
   QFont font_;
   CHexLayout layout_;
-  int ascent_ = 0;
+  CHexGlyphs glyphs_;
   QImage image_;
   CMemEditFrameLink* frame_ = nullptr;
   CMemEditPane* markList_ = nullptr;
