@@ -18,7 +18,9 @@ class CX11Desktop {
   CX11Desktop(const CX11Desktop&) = delete;
   CX11Desktop& operator=(const CX11Desktop&) = delete;
 
-  // From the root window's _NET_ACTIVE_WINDOW and that window's _NET_WM_PID.
+  // The _NET_WM_PID of the foreground window: the root window's
+  // _NET_ACTIVE_WINDOW while a window manager runs, else the top-level
+  // window that holds the keyboard focus.
   std::optional<uint32_t> ForegroundProcessId();
   // Windows virtual-key code; true while the key is down or when it was
   // pressed since the previous query of the same key.

@@ -5,6 +5,7 @@
 // GoogleTest before the X11 headers, whose None macro breaks it.
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -15,11 +16,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "process/linux_process_services.h"
 
@@ -102,7 +105,39 @@ class X11DesktopTest : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
 
+  // Presses or releases the key and waits until the services see virtualKey
+  // in the state that follows.
+  void KeyUntil(KeyCode code, bool press, int virtualKey) {
+    fakeKeyEvent(driver, code, press, 0);
+    XSync(driver, False);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (services->AsyncKeyState(virtualKey) != press &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  // The keycode that gives symbol, or a free keycode given it now, before
+  // the services first look at the keymap.
+  KeyCode KeycodeOf(KeySym symbol) {
+    if (KeyCode code = XKeysymToKeycode(driver, symbol)) return code;
+    int first = 0, last = 0;
+    XDisplayKeycodes(driver, &first, &last);
+    for (int code = last; code >= first; --code) {
+      if (XkbKeycodeToKeysym(driver, code, 0, 0) == NoSymbol &&
+          XkbKeycodeToKeysym(driver, code, 0, 1) == NoSymbol &&
+          !std::count(boundCodes.begin(), boundCodes.end(), code)) {
+        XChangeKeyboardMapping(driver, code, 1, &symbol, 1);
+        XSync(driver, False);
+        boundCodes.push_back(static_cast<KeyCode>(code));
+        return static_cast<KeyCode>(code);
+      }
+    }
+    return 0;
+  }
+
   CXvfb xvfb;
+  std::vector<KeyCode> boundCodes;
   void* xtest = nullptr;
   FakeKeyEvent fakeKeyEvent = nullptr;
   Display* driver = nullptr;
@@ -110,8 +145,10 @@ class X11DesktopTest : public ::testing::Test {
   std::optional<CLinuxProcessServices> services;
 };
 
-TEST_F(X11DesktopTest, ForegroundIsTheActiveWindowsProcess) {
-  EXPECT_FALSE(services->ForegroundProcessId()) << "no window manager has set an active window";
+TEST_F(X11DesktopTest, ForegroundIsTheActiveWindowsProcessWhileAWindowManagerRuns) {
+  Window manager = XCreateSimpleWindow(driver, root, 0, 0, 1, 1, 0, 0, 0);
+  SetCardinal(root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, static_cast<long>(manager));
+  EXPECT_FALSE(services->ForegroundProcessId()) << "the window manager has set no active window";
 
   Window window = XCreateSimpleWindow(driver, root, 0, 0, 10, 10, 0, 0, 0);
   SetCardinal(root, "_NET_ACTIVE_WINDOW", XA_WINDOW, static_cast<long>(window));
@@ -124,6 +161,49 @@ TEST_F(X11DesktopTest, ForegroundIsTheActiveWindowsProcess) {
   XDestroyWindow(driver, window);
   XSync(driver, False);
   EXPECT_FALSE(services->ForegroundProcessId());
+}
+
+// No window manager, or one that ended and left its properties behind: the
+// top-level window that holds the keyboard focus is in front.
+TEST_F(X11DesktopTest, ForegroundFollowsTheKeyboardFocusWithoutAWindowManager) {
+  Window game = XCreateSimpleWindow(driver, root, 0, 0, 100, 100, 0, 0, 0);
+  Window gameChild = XCreateSimpleWindow(driver, game, 10, 10, 20, 20, 0, 0, 0);
+  Window other = XCreateSimpleWindow(driver, root, 200, 0, 100, 100, 0, 0, 0);
+  SetCardinal(game, "_NET_WM_PID", XA_CARDINAL, 4242);
+  SetCardinal(other, "_NET_WM_PID", XA_CARDINAL, 777);
+  XMapWindow(driver, game);
+  XMapWindow(driver, gameChild);
+  XMapWindow(driver, other);
+  SetCardinal(root, "_NET_ACTIVE_WINDOW", XA_WINDOW, static_cast<long>(other));
+  auto focus = [&](Window window) {
+    XSetInputFocus(driver, window, RevertToNone, CurrentTime);
+    XSync(driver, False);
+  };
+
+  focus(gameChild);
+  EXPECT_EQ(services->ForegroundProcessId(), 4242u) << "no window manager ever ran";
+
+  Window ended = XCreateSimpleWindow(driver, root, 0, 0, 1, 1, 0, 0, 0);
+  SetCardinal(root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, static_cast<long>(ended));
+  XDestroyWindow(driver, ended);
+  XSync(driver, False);
+  EXPECT_EQ(services->ForegroundProcessId(), 4242u) << "the window manager has ended";
+
+  focus(other);
+  EXPECT_EQ(services->ForegroundProcessId(), 777u);
+  focus(None);
+  EXPECT_FALSE(services->ForegroundProcessId());
+
+  // Focus on PointerRoot: the keyboard goes to the window under the pointer.
+  focus(PointerRoot);
+  XWarpPointer(driver, None, root, 0, 0, 0, 0, 50, 50);
+  XSync(driver, False);
+  EXPECT_EQ(services->ForegroundProcessId(), 4242u);
+
+  // A live window manager is believed again.
+  Window manager = XCreateSimpleWindow(driver, root, 0, 0, 1, 1, 0, 0, 0);
+  SetCardinal(root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW, static_cast<long>(manager));
+  EXPECT_EQ(services->ForegroundProcessId(), 777u);
 }
 
 TEST_F(X11DesktopTest, KeyIsDownWhileHeldAndPressedUntilQueried) {
@@ -141,47 +221,147 @@ TEST_F(X11DesktopTest, KeyIsDownWhileHeldAndPressedUntilQueried) {
   EXPECT_FALSE(services->AsyncKeyState(vk::kA));
 }
 
-TEST_F(X11DesktopTest, KeysMapToWindowsVirtualKeys) {
+// Each key of a 105-key keyboard, pressed alone, reports exactly its
+// virtual-key codes as Windows does (a modifier its side's and the generic
+// one), and released, none; codes that no key gives are never down.
+TEST_F(X11DesktopTest, EveryKeyReportsItsVirtualKeysAndNoOtherCode) {
   if (!fakeKeyEvent) GTEST_SKIP() << "no XTEST library";
   struct Case {
-    KeySym symbol;
+    KeySym symbol;  // the key that gives it
     int virtualKey;
-    int genericKey;  // 0: none
+    int genericKey = 0;
+    bool numLock = false;
   };
-  const Case cases[] = {
-      {XK_a, 0x41, 0},
-      {XK_z, 0x5A, 0},
-      {XK_0, 0x30, 0},
-      {XK_9, 0x39, 0},
-      {XK_F1, 0x70, 0},
-      {XK_F12, 0x7B, 0},
-      {XK_Left, 0x25, 0},
-      {XK_Up, 0x26, 0},
-      {XK_Right, 0x27, 0},
-      {XK_Down, 0x28, 0},
-      {XK_space, 0x20, 0},
-      {XK_Return, 0x0D, 0},
-      {XK_Escape, 0x1B, 0},
+  std::vector<Case> cases = {
+      {XK_BackSpace, 0x08},
+      {XK_Tab, 0x09},
+      {XK_Clear, 0x0C},
+      {XK_Return, 0x0D},
+      {XK_KP_Enter, 0x0D},
       {XK_Shift_L, 0xA0, 0x10},
       {XK_Shift_R, 0xA1, 0x10},
       {XK_Control_L, 0xA2, 0x11},
       {XK_Control_R, 0xA3, 0x11},
       {XK_Alt_L, 0xA4, 0x12},
+      {XK_Alt_R, 0xA5, 0x12},
+      {XK_ISO_Level3_Shift, 0xA5, 0x12},
+      {XK_Pause, 0x13},
+      {XK_Caps_Lock, 0x14},
+      {XK_Escape, 0x1B},
+      {XK_space, 0x20},
+      {XK_Prior, 0x21},
+      {XK_Next, 0x22},
+      {XK_End, 0x23},
+      {XK_Home, 0x24},
+      {XK_Left, 0x25},
+      {XK_Up, 0x26},
+      {XK_Right, 0x27},
+      {XK_Down, 0x28},
+      {XK_Print, 0x2C},
+      {XK_Insert, 0x2D},
+      {XK_Delete, 0x2E},
+      {XK_Super_L, 0x5B},
+      {XK_Super_R, 0x5C},
+      {XK_Menu, 0x5D},
+      {XK_KP_Multiply, 0x6A},
+      {XK_KP_Add, 0x6B},
+      {XK_KP_Separator, 0x6C},
+      {XK_KP_Subtract, 0x6D},
+      {XK_KP_Divide, 0x6F},
+      {XK_Scroll_Lock, 0x91},
+      {XK_semicolon, 0xBA},
+      {XK_equal, 0xBB},
+      {XK_comma, 0xBC},
+      {XK_minus, 0xBD},
+      {XK_period, 0xBE},
+      {XK_slash, 0xBF},
+      {XK_grave, 0xC0},
+      {XK_bracketleft, 0xDB},
+      {XK_backslash, 0xDC},
+      {XK_bracketright, 0xDD},
+      {XK_apostrophe, 0xDE},
+      {XK_less, 0xE2},
+      // The keypad without Num Lock.
+      {XK_KP_Insert, 0x2D},
+      {XK_KP_End, 0x23},
+      {XK_KP_Down, 0x28},
+      {XK_KP_Next, 0x22},
+      {XK_KP_Left, 0x25},
+      {XK_KP_Begin, 0x0C},
+      {XK_KP_Right, 0x27},
+      {XK_KP_Home, 0x24},
+      {XK_KP_Up, 0x26},
+      {XK_KP_Prior, 0x21},
+      {XK_KP_Delete, 0x2E},
+      // With Num Lock.
+      {XK_KP_Decimal, 0x6E, 0, true},
   };
-  EXPECT_FALSE(services->AsyncKeyState(vk::kA));
-  for (const Case& c : cases) {
+  for (int i = 0; i < 26; ++i) cases.push_back({static_cast<KeySym>(XK_a + i), 0x41 + i});
+  for (int i = 0; i < 10; ++i) cases.push_back({static_cast<KeySym>(XK_0 + i), 0x30 + i});
+  for (int i = 0; i < 10; ++i)
+    cases.push_back({static_cast<KeySym>(XK_KP_0 + i), 0x60 + i, 0, true});
+  for (int i = 0; i < 24; ++i) cases.push_back({static_cast<KeySym>(XK_F1 + i), 0x70 + i});
+  std::vector<KeyCode> codes;
+  for (const Case& c : cases) codes.push_back(KeycodeOf(c.symbol));
+
+  constexpr int kNumLock = 0x90;
+  const KeyCode numLockKey = XKeysymToKeycode(driver, XK_Num_Lock);
+  ASSERT_NE(numLockKey, 0);
+  bool numLock = false;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(XKeysymToString(c.symbol));
-    Key(c.symbol, true);
-    EXPECT_TRUE(services->AsyncKeyState(c.virtualKey));
-    if (c.genericKey) {
-      EXPECT_TRUE(services->AsyncKeyState(c.genericKey));
+    ASSERT_NE(codes[i], 0);
+    if (c.numLock != numLock) {
+      KeyUntil(numLockKey, true, kNumLock);
+      KeyUntil(numLockKey, false, kNumLock);
+      numLock = c.numLock;
     }
-    Key(c.symbol, false);
-    EXPECT_FALSE(services->AsyncKeyState(c.virtualKey));
-    if (c.genericKey) {
-      EXPECT_FALSE(services->AsyncKeyState(c.genericKey));
+    KeyUntil(codes[i], true, c.virtualKey);
+    for (int virtualKey = 0; virtualKey < 256; ++virtualKey) {
+      const bool expected =
+          virtualKey == c.virtualKey || (c.genericKey != 0 && virtualKey == c.genericKey);
+      EXPECT_EQ(services->AsyncKeyState(virtualKey), expected) << "held, code " << virtualKey;
+    }
+    KeyUntil(codes[i], false, c.virtualKey);
+    for (int virtualKey = 0; virtualKey < 256; ++virtualKey) {
+      EXPECT_FALSE(services->AsyncKeyState(virtualKey)) << "released, code " << virtualKey;
     }
   }
+}
+
+// A lock key counts while it is held, not while its light is on; a keypad
+// key keeps the code that Num Lock gave it when it went down.
+TEST_F(X11DesktopTest, LockKeysCountWhileHeldAndTheKeypadFollowsNumLockAtThePress) {
+  if (!fakeKeyEvent) GTEST_SKIP() << "no XTEST library";
+  constexpr int kCapital = 0x14, kNumLock = 0x90, kHome = 0x24, kNumpad7 = 0x67;
+  const KeyCode capsLock = XKeysymToKeycode(driver, XK_Caps_Lock);
+  const KeyCode numLock = XKeysymToKeycode(driver, XK_Num_Lock);
+  const KeyCode keypad7 = XKeysymToKeycode(driver, XK_KP_7);
+  ASSERT_TRUE(capsLock && numLock && keypad7);
+
+  KeyUntil(capsLock, true, kCapital);
+  EXPECT_TRUE(services->AsyncKeyState(kCapital));
+  KeyUntil(capsLock, false, kCapital);
+  EXPECT_FALSE(services->AsyncKeyState(kCapital)) << "Caps Lock is on, but not held";
+
+  KeyUntil(numLock, true, kNumLock);
+  KeyUntil(numLock, false, kNumLock);
+  EXPECT_FALSE(services->AsyncKeyState(kNumLock)) << "Num Lock is on, but not held";
+  KeyUntil(keypad7, true, kNumpad7);
+  EXPECT_TRUE(services->AsyncKeyState(kNumpad7));
+  EXPECT_FALSE(services->AsyncKeyState(kHome));
+  // Num Lock goes off while the key stays down: it keeps its code.
+  KeyUntil(numLock, true, kNumLock);
+  KeyUntil(numLock, false, kNumLock);
+  EXPECT_TRUE(services->AsyncKeyState(kNumpad7));
+  EXPECT_FALSE(services->AsyncKeyState(kHome));
+  KeyUntil(keypad7, false, kNumpad7);
+
+  KeyUntil(keypad7, true, kHome);
+  EXPECT_TRUE(services->AsyncKeyState(kHome)) << "pressed with Num Lock off";
+  EXPECT_FALSE(services->AsyncKeyState(kNumpad7));
+  KeyUntil(keypad7, false, kHome);
 }
 
 }  // namespace
