@@ -373,49 +373,75 @@ void CSearchEngine::RunSnapshotSearch(const SearchParams& params) {
   }
 }
 
+// Pages with hits that follow each other are read at once, up to a large
+// read; when such a read fails, page by page, which gives what reading every
+// page by itself gives.
+template <typename T, typename Keep>
+void CSearchEngine::NarrowHits(Keep keep) {
+  uint8_t* buffer = readBuffer_.data();
+  const size_t count = hits_.size();
+  for (size_t i = 0; i < count;) {
+    if (hits_[i].address == 0) {
+      ++i;
+      continue;
+    }
+    const uint64_t first = hits_[i].address - hits_[i].address % pageSize_;
+    const uint64_t end = HitPagesEnd(i, first);
+    const bool whole = ReadTarget(static_cast<uint32_t>(first), buffer, end - first);
+    for (uint64_t pageBase = first; pageBase < end; pageBase += pageSize_) {
+      const uint8_t* bytes = buffer + (pageBase - first);
+      bool pageRead = true;
+      if (!whole) {
+        bytes = buffer;
+        pageRead = ReadTarget(static_cast<uint32_t>(pageBase), buffer, pageSize_);
+      }
+      const uint64_t readEnd = whole ? end : pageBase + pageSize_;
+      // This page's hits, deleted ones skipped.
+      for (; i < count; ++i) {
+        SearchHit& hit = hits_[i];
+        if (hit.address == 0) continue;
+        if (hit.address >= pageBase + pageSize_) break;
+        if (!pageRead) {
+          hit.address = 0;
+          continue;
+        }
+        T cur;
+        if (hit.address + sizeof(T) <= readEnd) {
+          cur = Load<T>(bytes + (hit.address - pageBase));
+        } else if (!ReadTarget(hit.address, &cur, sizeof cur)) {
+          // A value running into a page that was not read is read by itself.
+          hit.address = 0;
+          continue;
+        }
+        if (keep(cur, static_cast<T>(hit.previous))) {
+          hit.previous = Bits(cur);
+        } else {
+          hit.address = 0;
+        }
+      }
+    }
+  }
+}
+
+uint64_t CSearchEngine::HitPagesEnd(size_t i, uint64_t first) const {
+  uint64_t end = first + pageSize_;
+  for (size_t j = i + 1; j < hits_.size() && end - first < kLargeReadSize; ++j) {
+    const uint32_t address = hits_[j].address;
+    if (address == 0 || address < end) continue;
+    if (address >= end + pageSize_) break;
+    end += pageSize_;
+  }
+  return end;
+}
+
 void CSearchEngine::RunNarrowingSearch(const SearchParams& params) {
   const uint32_t value =
       params.valueGiven ? ReadTypedValue(params.valueText, params.format, hitWidth_) : 0;
-  readBuffer_.resize(std::max<size_t>(readBuffer_.size(), pageSize_));
-  uint8_t* page = readBuffer_.data();
+  readBuffer_.resize(std::max<size_t>(kLargeReadSize, pageSize_));
   WithValueType(hitWidth_, params.format == kFormatSigned, [&](auto zero) {
     using T = decltype(zero);
-    WithCondition(params.condition, params.valueGiven, static_cast<T>(value), [&](auto keep) {
-      const size_t count = hits_.size();
-      for (size_t i = 0; i < count;) {
-        if (hits_[i].address == 0) {
-          ++i;
-          continue;
-        }
-        const uint32_t pageBase = hits_[i].address - hits_[i].address % pageSize_;
-        const uint64_t pageEnd = uint64_t{pageBase} + pageSize_;
-        const bool pageRead = ReadTarget(pageBase, page, pageSize_);
-        // This hit and the following ones in the same page, deleted ones skipped.
-        for (; i < count; ++i) {
-          SearchHit& hit = hits_[i];
-          if (hit.address == 0) continue;
-          if (hit.address >= pageEnd) break;
-          if (!pageRead) {
-            hit.address = 0;
-            continue;
-          }
-          T cur;
-          const uint32_t offset = hit.address - pageBase;
-          if (offset + sizeof(T) <= pageSize_) {
-            cur = Load<T>(page + offset);
-          } else if (!ReadTarget(hit.address, &cur, sizeof cur)) {
-            // A value running into the next page is read by itself.
-            hit.address = 0;
-            continue;
-          }
-          if (keep(cur, static_cast<T>(hit.previous))) {
-            hit.previous = Bits(cur);
-          } else {
-            hit.address = 0;
-          }
-        }
-      }
-    });
+    WithCondition(params.condition, params.valueGiven, static_cast<T>(value),
+                  [&](auto keep) { NarrowHits<T>(keep); });
   });
 }
 

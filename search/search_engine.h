@@ -115,6 +115,11 @@ class CSearchEngine {
   void RunValueSearch(const SearchParams& params);
   void RunSnapshotSearch(const SearchParams& params);
   void RunNarrowingSearch(const SearchParams& params);
+  template <typename T, typename Keep>
+  void NarrowHits(Keep keep);
+  // The end of the run of following pages, from the page first of hit i on,
+  // that all hold live hits, within one large read.
+  uint64_t HitPagesEnd(size_t i, uint64_t first) const;
   // Scans one region for the value; false when the hit limit was passed.
   template <typename T>
   bool ScanRegionForValue(const Region& region, T value, uint32_t step);

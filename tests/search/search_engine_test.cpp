@@ -321,13 +321,17 @@ TEST_F(SearchEngineTest, NarrowingKeepsTheCountAndDropsEveryHitOfAnUnreadablePag
   for (uint32_t at : planted) target.PokeValue<int32_t>(at, 50);
   Search(Params(kWidth32, kFormatSigned, kBecame, "50"));
   ASSERT_EQ(Live(), planted);
+  // Following pages with hits are read at once.
+  const int readsBefore = target.readCount;
+  Search(Params(kWidth32, kFormatSigned, kOther, "0"));
+  EXPECT_EQ(target.readCount - readsBefore, 1);
+  EXPECT_EQ(Live(), planted);
+
   target.PokeValue<int32_t>(kData + 4, 49);
   target.PokeValue<int32_t>(kData + 2 * kPage + 12, 40);
   target.FailReads(kData + kPage, kPage);
-  const int readsBefore = target.readCount;
   TakeMessages();
   EXPECT_EQ(Search(Params(kWidth32, kFormatSigned, kDecreased)), SearchOutcome::kNarrowed);
-  EXPECT_EQ(target.readCount - readsBefore, 3);  // one read per page
   EXPECT_TRUE(ui.messages.empty());
   EXPECT_EQ(search.HitCount(), 6);
   EXPECT_EQ(Live(), (std::vector<uint32_t>{kData + 4, kData + 2 * kPage + 12}));
