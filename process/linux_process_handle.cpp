@@ -15,44 +15,18 @@
 #include <string_view>
 
 #include "process/proc_files.h"
+#include "process/proc_maps.h"
 
 namespace {
-
-constexpr uint64_t kAddressLimit = uint64_t{1} << 32;
 
 uint32_t SystemPageSize() {
   static const uint32_t pageSize = static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
   return pageSize;
 }
 
-bool RangeFits(uint32_t address, size_t length) {
-  return length <= kAddressLimit - address;
-}
-
 void CloseIfOpen(int& fd) {
   if (fd >= 0) close(fd);
   fd = -1;
-}
-
-// One line of /proc/PID/maps: "start-end perms offset dev inode path".
-struct Mapping {
-  uint64_t start = 0;
-  uint64_t end = 0;
-  bool readable = false;
-  bool writable = false;
-};
-
-std::optional<Mapping> ParseMapsLine(std::string_view line) {
-  Mapping mapping;
-  const char* p = line.data();
-  const char* last = p + line.size();
-  auto [afterStart, e1] = std::from_chars(p, last, mapping.start, 16);
-  if (e1 != std::errc() || afterStart == last || *afterStart != '-') return std::nullopt;
-  auto [afterEnd, e2] = std::from_chars(afterStart + 1, last, mapping.end, 16);
-  if (e2 != std::errc() || last - afterEnd < 3 || *afterEnd != ' ') return std::nullopt;
-  mapping.readable = afterEnd[1] == 'r';
-  mapping.writable = afterEnd[2] == 'w';
-  return mapping;
 }
 
 // Calls visit(line) for each line of the file until visit returns false,
@@ -78,42 +52,39 @@ bool ForEachLine(int fd, Visit visit) {
   return true;
 }
 
-// Regions are reported from the page that holds the queried address to the
-// end of the mapping or gap, so a walk may step on by the size alone and a
-// start address inside a region starts at its page.
-MemoryRegion RegionFrom(uint32_t address, uint64_t end) {
-  MemoryRegion region;
-  region.base = address - address % SystemPageSize();
-  // A gap over all of the low 4 GiB would be 4 GiB long, which a 32-bit size
-  // cannot hold: its last page is then left to the next query.
-  uint64_t size = std::min(end, kAddressLimit) - region.base;
-  region.size = static_cast<uint32_t>(std::min<uint64_t>(size, kAddressLimit - SystemPageSize()));
-  return region;
-}
-
-std::optional<MemoryRegion> FindRegion(int mapsFd, uint32_t address) {
-  std::optional<MemoryRegion> found;
+// The first mapping that does not end before address decides its region;
+// the lines before it are passed over and those after it not read.
+std::optional<MemoryRegion> FindRegion(int mapsFd, const CAddressWindow& window, uint32_t address) {
+  std::optional<Mapping> next;
   bool anyMapping = false;
   bool readOk = ForEachLine(mapsFd, [&](std::string_view line) {
     std::optional<Mapping> mapping = ParseMapsLine(line);
     if (!mapping) return true;
     anyMapping = true;
-    if (address < mapping->start) {
-      found = RegionFrom(address, mapping->start);
-      return false;
-    }
-    if (address < mapping->end) {
-      found = RegionFrom(address, mapping->end);
-      found->committed = true;
-      found->readable = mapping->readable;
-      found->writable = mapping->writable;
-      return false;
-    }
-    return true;
+    if (window.EndsBefore(mapping->end, address)) return true;
+    next = std::move(mapping);
+    return false;
   });
   if (!readOk || !anyMapping) return std::nullopt;
-  if (!found) found = RegionFrom(address, kAddressLimit);
-  return found;
+  return window.RegionAt(address, next ? &*next : nullptr, SystemPageSize());
+}
+
+// The path of the process's executable as its mappings name it; "" when
+// it has none (it is gone, or the process is a kernel thread).
+std::string ExecutablePath(uint32_t pid) {
+  char path[PATH_MAX];
+  ssize_t length = readlink(ProcPath(pid, "exe").c_str(), path, sizeof path);
+  if (length < 0 || static_cast<size_t>(length) >= sizeof path) return {};
+  return std::string(path, static_cast<size_t>(length));
+}
+
+// Where the window of the process lies, decided from its executable and its
+// mappings as they are when it is opened; nullopt when the mappings cannot
+// be read.
+std::optional<CAddressWindow> DecideWindow(uint32_t pid) {
+  std::optional<std::string> maps = ReadWholeProcFile(pid, "maps");
+  if (!maps) return std::nullopt;
+  return CAddressWindow::ForExecutable(ParseMaps(*maps), ExecutablePath(pid));
 }
 
 // Whether the process has begun to exit, from /proc/PID/stat ("pid (comm)
@@ -156,7 +127,9 @@ std::shared_ptr<CLinuxProcessHandle> CLinuxProcessHandle::Open(uint32_t pid) {
     return nullptr;
   }
   std::shared_ptr<CLinuxProcessHandle> handle(new CLinuxProcessHandle(pid, pidFd, memFd));
-  if (handle->HasExited()) return nullptr;
+  std::optional<CAddressWindow> window = DecideWindow(pid);
+  if (!window || handle->HasExited()) return nullptr;
+  handle->window_ = *window;
   return handle;
 }
 
@@ -185,7 +158,7 @@ bool CLinuxProcessHandle::IsAlive() {
   return IsOpen() && !HasExited() && !ProcessIsEnding(pid_);
 }
 
-bool CLinuxProcessHandle::ReadFromProcess(uint32_t address, void* dest, size_t length) const {
+bool CLinuxProcessHandle::ReadFromProcess(uint64_t address, void* dest, size_t length) const {
   iovec local{dest, length};
   iovec remote{reinterpret_cast<void*>(static_cast<uintptr_t>(address)), length};
   ssize_t got = process_vm_readv(static_cast<pid_t>(pid_), &local, 1, &remote, 1, 0);
@@ -193,20 +166,21 @@ bool CLinuxProcessHandle::ReadFromProcess(uint32_t address, void* dest, size_t l
 }
 
 bool CLinuxProcessHandle::Read(uint32_t address, void* dest, size_t length) {
-  if (!IsOpen() || !RangeFits(address, length)) return false;
+  std::optional<uint64_t> absolute = window_.ToAbsolute(address, length);
+  if (!IsOpen() || !absolute) return false;
   // process_vm_readv goes by pid: only a process that has not exited after
   // the read guarantees that the bytes came from our target.
-  return ReadFromProcess(address, dest, length) && !HasExited();
+  return ReadFromProcess(*absolute, dest, length) && !HasExited();
 }
 
 // Reads one byte of every page of the range, up to IOV_MAX pages per call.
-bool CLinuxProcessHandle::AllPagesReadable(uint32_t address, size_t length) const {
+bool CLinuxProcessHandle::AllPagesReadable(uint64_t address, size_t length) const {
   const uint64_t pageSize = SystemPageSize();
   constexpr size_t kBatch = 1024;
   iovec remote[kBatch];
   char probe[kBatch];
   uint64_t page = address - address % pageSize;
-  const uint64_t end = uint64_t{address} + length;
+  const uint64_t end = address + length;
   while (page < end) {
     size_t count = 0;
     for (; count < kBatch && page < end; ++count, page += pageSize) {
@@ -223,13 +197,15 @@ bool CLinuxProcessHandle::AllPagesReadable(uint32_t address, size_t length) cons
 // copy), and it would write pages that cannot be read at all, which the
 // target never meant to be touched: those are refused first.
 bool CLinuxProcessHandle::Write(uint32_t address, const void* src, size_t length) {
-  if (!IsOpen() || !RangeFits(address, length)) return false;
+  std::optional<uint64_t> absolute = window_.ToAbsolute(address, length);
+  if (!IsOpen() || !absolute) return false;
   if (length == 0) return true;
-  if (!AllPagesReadable(address, length) || HasExited()) return false;
+  if (!AllPagesReadable(*absolute, length) || HasExited()) return false;
   const char* bytes = static_cast<const char*>(src);
   size_t done = 0;
   while (done < length) {
-    ssize_t wrote = pwrite(memFd_, bytes + done, length - done, static_cast<off_t>(address + done));
+    ssize_t wrote =
+        pwrite(memFd_, bytes + done, length - done, static_cast<off_t>(*absolute + done));
     if (wrote < 0 && errno == EINTR) continue;
     if (wrote <= 0) return false;
     done += static_cast<size_t>(wrote);
@@ -241,7 +217,7 @@ std::optional<MemoryRegion> CLinuxProcessHandle::QueryRegion(uint32_t address) {
   if (!IsOpen()) return std::nullopt;
   int mapsFd = open(ProcPath(pid_, "maps").c_str(), O_RDONLY | O_CLOEXEC);
   if (mapsFd < 0) return std::nullopt;
-  std::optional<MemoryRegion> region = FindRegion(mapsFd, address);
+  std::optional<MemoryRegion> region = FindRegion(mapsFd, window_, address);
   close(mapsFd);
   if (HasExited()) return std::nullopt;
   return region;

@@ -2,11 +2,13 @@
 // honours page protections; writes go through the target's /proc/PID/mem,
 // which also reaches read-only pages. A pidfd tells whether the process still
 // runs and, together with the open mem file, ties the handle to that one
-// process even after its pid is reused.
+// process even after its pid is reused. Its window of addresses is decided
+// when it is opened (see CAddressWindow).
 #pragma once
 
 #include <memory>
 
+#include "process/address_window.h"
 #include "process/process_services.h"
 
 class CLinuxProcessHandle : public CProcessHandle {
@@ -18,6 +20,7 @@ class CLinuxProcessHandle : public CProcessHandle {
   CLinuxProcessHandle& operator=(const CLinuxProcessHandle&) = delete;
 
   uint32_t Pid() const override { return pid_; }
+  uint64_t WindowBase() const override { return window_.Base(); }
   bool IsAlive() override;
   bool Read(uint32_t address, void* dest, size_t length) override;
   bool Write(uint32_t address, const void* src, size_t length) override;
@@ -29,10 +32,12 @@ class CLinuxProcessHandle : public CProcessHandle {
   bool IsOpen() const { return pidFd_ >= 0; }
   // The process has exited (it may be a zombie whose pid is not yet free).
   bool HasExited() const;
-  bool AllPagesReadable(uint32_t address, size_t length) const;
-  bool ReadFromProcess(uint32_t address, void* dest, size_t length) const;
+  // These take absolute addresses of the target.
+  bool AllPagesReadable(uint64_t address, size_t length) const;
+  bool ReadFromProcess(uint64_t address, void* dest, size_t length) const;
 
   uint32_t pid_;
   int pidFd_;
   int memFd_;
+  CAddressWindow window_;
 };

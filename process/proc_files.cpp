@@ -24,3 +24,22 @@ std::string ReadProcFile(uint32_t pid, const char* entry, size_t maxBytes) {
   text.resize(filled);
   return text;
 }
+
+std::optional<std::string> ReadWholeProcFile(uint32_t pid, const char* entry) {
+  int fd = open(ProcPath(pid, entry).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string text;
+  char chunk[16384];
+  for (;;) {
+    ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      close(fd);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    text.append(chunk, static_cast<size_t>(got));
+  }
+  close(fd);
+  return text;
+}

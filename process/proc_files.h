@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // "/proc/<pid>/<entry>".
@@ -10,3 +11,6 @@ std::string ProcPath(uint32_t pid, const char* entry);
 
 // The first maxBytes bytes of /proc/<pid>/<entry>; "" when it cannot be read.
 std::string ReadProcFile(uint32_t pid, const char* entry, size_t maxBytes);
+
+// All of /proc/<pid>/<entry>, however long; nullopt when it cannot be read.
+std::optional<std::string> ReadWholeProcFile(uint32_t pid, const char* entry);

@@ -29,16 +29,22 @@ struct MemoryRegion {
 
 // An open target process. All reads and writes are all-or-nothing: they
 // return true only when every byte moved.
+//
+// Addresses are 32-bit offsets into a 4 GiB window of the target's address
+// space that starts at WindowBase(): 0 for a program loaded low, the load
+// base of its executable for a position-independent one. Nothing outside the
+// window exists for the handle.
 class CProcessHandle {
  public:
   virtual ~CProcessHandle() = default;
   virtual uint32_t Pid() const = 0;
+  // Where address 0 lies in the target, decided once when it was opened.
+  virtual uint64_t WindowBase() const { return 0; }
   // False once the process has exited (a zombie is not alive) or the handle was closed.
   virtual bool IsAlive() = 0;
   virtual bool Read(uint32_t address, void* dest, size_t length) = 0;
   virtual bool Write(uint32_t address, const void* src, size_t length) = 0;
-  // The region that holds address; nullopt at or above 4 GiB or when the
-  // target cannot be queried.
+  // The region that holds address; nullopt when the target cannot be queried.
   virtual std::optional<MemoryRegion> QueryRegion(uint32_t address) = 0;
   // Releases the operating-system resources; every later call fails.
   virtual void Close() = 0;
@@ -72,6 +78,13 @@ class CProcessServices {
   // query of the same key.
   virtual bool AsyncKeyState(int virtualKey) = 0;
 };
+
+// The window address of an absolute address of the target, such as a
+// pointer read from its memory; nullopt outside the window.
+inline std::optional<uint32_t> WindowAddress(uint64_t windowBase, uint64_t absolute) {
+  if (absolute < windowBase || absolute - windowBase > UINT32_MAX) return std::nullopt;
+  return static_cast<uint32_t>(absolute - windowBase);
+}
 
 // The services of this machine (Linux: /proc, process_vm_readv, X11).
 std::unique_ptr<CProcessServices> CreateSystemProcessServices();

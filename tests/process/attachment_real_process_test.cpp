@@ -18,6 +18,7 @@ class CCountingHandle : public CProcessHandle {
   CCountingHandle(std::shared_ptr<CProcessHandle> inner, int& reads)
       : inner_(std::move(inner)), reads_(reads) {}
   uint32_t Pid() const override { return inner_->Pid(); }
+  uint64_t WindowBase() const override { return inner_->WindowBase(); }
   bool IsAlive() override { return inner_->IsAlive(); }
   bool Read(uint32_t address, void* dest, size_t length) override {
     ++reads_;

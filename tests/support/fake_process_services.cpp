@@ -12,6 +12,7 @@ class CFakeHandle : public CProcessHandle {
  public:
   explicit CFakeHandle(std::shared_ptr<CFakeTarget> target) : target_(std::move(target)) {}
   uint32_t Pid() const override { return target_->pid; }
+  uint64_t WindowBase() const override { return target_->windowBase; }
   bool IsAlive() override { return open_ && target_->alive; }
   bool Read(uint32_t address, void* dest, size_t length) override {
     return IsAlive() && target_->Read(address, dest, length);

@@ -49,6 +49,9 @@ class CFakeTarget {
 
   const uint32_t pid;
   std::string exeName;
+  // What its handles report as the base of their window of addresses; the
+  // pages above are mapped at window addresses all the same.
+  uint64_t windowBase = 0;
   bool alive = true;
   int readCount = 0;   // calls of Read, successful or not
   int writeCount = 0;  // calls of Write, successful or not

@@ -12,9 +12,9 @@
 
 extern char** environ;
 
-CTargetProcess::CTargetProcess(const std::string& argv0, const std::vector<std::string>& args) {
-  const std::string path = TAVREL_TEST_TARGET_PATH;
-  std::vector<std::string> words{argv0.empty() ? path : argv0};
+CTargetProcess::CTargetProcess(const std::string& argv0, const std::vector<std::string>& args,
+                               const std::string& program) {
+  std::vector<std::string> words{argv0.empty() ? program : argv0};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
@@ -34,7 +34,7 @@ CTargetProcess::CTargetProcess(const std::string& argv0, const std::vector<std::
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input[1], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-  if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+  if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
   close(input[1]);
   close(output[1]);
@@ -70,13 +70,12 @@ void CTargetProcess::ReadOffers(int outputFd) {
     }
     size_t equals = text.find("=0x");
     if (equals == std::string::npos) continue;
-    addresses_[text.substr(0, equals)] =
-        static_cast<uint32_t>(std::strtoul(text.c_str() + equals + 3, nullptr, 16));
+    addresses_[text.substr(0, equals)] = std::strtoull(text.c_str() + equals + 3, nullptr, 16);
   }
   std::fclose(output);
 }
 
-uint32_t CTargetProcess::Address(const std::string& name) const {
+uint64_t CTargetProcess::Offered(const std::string& name) const {
   auto found = addresses_.find(name);
   return found == addresses_.end() ? 0 : found->second;
 }

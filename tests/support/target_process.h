@@ -1,6 +1,7 @@
-// Starts tests/support/target's test_target as a child of the test process
-// (so that even without ptrace rights the test may look into it), reads the
-// addresses it offers and stops it. Without GoogleTest, for any test build.
+// Starts a small target program (tests/support/target's test_target unless
+// another is named) as a child of the test process (so that even without
+// ptrace rights the test may look into it), reads the addresses it offers
+// and stops it. Without GoogleTest, for any test build.
 #pragma once
 
 #include <sys/types.h>
@@ -14,7 +15,8 @@ class CTargetProcess {
  public:
   // argv0 is what the child gets as argv[0], and so the name the process
   // list shows; empty means the program's own path.
-  explicit CTargetProcess(const std::string& argv0 = {}, const std::vector<std::string>& args = {});
+  explicit CTargetProcess(const std::string& argv0 = {}, const std::vector<std::string>& args = {},
+                          const std::string& program = TAVREL_TEST_TARGET_PATH);
   ~CTargetProcess();
   CTargetProcess(const CTargetProcess&) = delete;
   CTargetProcess& operator=(const CTargetProcess&) = delete;
@@ -23,7 +25,9 @@ class CTargetProcess {
   bool Ready() const { return ready_; }
   uint32_t Pid() const { return static_cast<uint32_t>(pid_); }
   // The address offered under name ("pattern", "hole", ...); 0 when none was.
-  uint32_t Address(const std::string& name) const;
+  uint32_t Address(const std::string& name) const { return static_cast<uint32_t>(Offered(name)); }
+  // The full 64-bit value offered under name; 0 when none was.
+  uint64_t Offered(const std::string& name) const;
 
   // Sends the child one line of input ("step", ...); false when it is gone.
   bool Send(const std::string& line);
@@ -45,5 +49,5 @@ class CTargetProcess {
   int input_ = -1;  // the child's standard input
   bool ready_ = false;
   bool reaped_ = false;
-  std::map<std::string, uint32_t> addresses_;
+  std::map<std::string, uint64_t> addresses_;
 };

@@ -1,0 +1,47 @@
+#include "process/address_window.h"
+
+#include <algorithm>
+
+namespace {
+
+// A window must fit below the top of a 64-bit address space.
+constexpr uint64_t kHighestBase = ~uint64_t{0} - CAddressWindow::kSize;
+
+}  // namespace
+
+CAddressWindow CAddressWindow::ForExecutable(const std::vector<Mapping>& mappings,
+                                             std::string_view executablePath) {
+  if (executablePath.empty()) return CAddressWindow();
+  auto first = std::find_if(mappings.begin(), mappings.end(),
+                            [&](const Mapping& m) { return m.path == executablePath; });
+  if (first == mappings.end() || first->start < kSize || first->start > kHighestBase) {
+    return CAddressWindow();
+  }
+  return CAddressWindow(first->start);
+}
+
+std::optional<uint64_t> CAddressWindow::ToAbsolute(uint32_t address, size_t length) const {
+  if (length > kSize - address) return std::nullopt;
+  return base_ + address;
+}
+
+MemoryRegion CAddressWindow::RegionAt(uint32_t address, const Mapping* next,
+                                      uint32_t pageSize) const {
+  MemoryRegion region;
+  region.base = address - address % pageSize;
+  const uint64_t absolute = base_ + address;
+  uint64_t end = base_ + kSize;
+  if (next && next->start <= absolute) {
+    end = next->end;
+    region.committed = true;
+    region.readable = next->readable;
+    region.writable = next->writable;
+  } else if (next) {
+    end = next->start;
+  }
+  // A gap over all of the window would be 4 GiB long, which a 32-bit size
+  // cannot hold: its last page is then left to the next query.
+  const uint64_t size = std::min(end, base_ + kSize) - (base_ + region.base);
+  region.size = static_cast<uint32_t>(std::min(size, kSize - pageSize));
+  return region;
+}

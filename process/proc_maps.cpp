@@ -1,0 +1,46 @@
+#include "process/proc_maps.h"
+
+#include <charconv>
+
+namespace {
+
+// Skips one field and the blanks after it.
+std::string_view SkipField(std::string_view rest) {
+  size_t blank = rest.find(' ');
+  if (blank == std::string_view::npos) return {};
+  size_t next = rest.find_first_not_of(' ', blank);
+  return next == std::string_view::npos ? std::string_view{} : rest.substr(next);
+}
+
+}  // namespace
+
+std::optional<Mapping> ParseMapsLine(std::string_view line) {
+  Mapping mapping;
+  const char* p = line.data();
+  const char* last = p + line.size();
+  auto [afterStart, e1] = std::from_chars(p, last, mapping.start, 16);
+  if (e1 != std::errc() || afterStart == last || *afterStart != '-') return std::nullopt;
+  auto [afterEnd, e2] = std::from_chars(afterStart + 1, last, mapping.end, 16);
+  if (e2 != std::errc() || last - afterEnd < 3 || *afterEnd != ' ') return std::nullopt;
+  if (mapping.end <= mapping.start) return std::nullopt;
+  mapping.readable = afterEnd[1] == 'r';
+  mapping.writable = afterEnd[2] == 'w';
+  // perms, offset, dev and inode come before the path; the path itself may
+  // hold blanks.
+  std::string_view rest = line.substr(static_cast<size_t>(afterEnd + 1 - p));
+  for (int field = 0; field < 4; ++field) rest = SkipField(rest);
+  mapping.path = std::string(rest);
+  return mapping;
+}
+
+std::vector<Mapping> ParseMaps(std::string_view text) {
+  std::vector<Mapping> mappings;
+  while (!text.empty()) {
+    size_t newline = text.find('\n');
+    std::string_view line = text.substr(0, newline);
+    if (std::optional<Mapping> mapping = ParseMapsLine(line)) mappings.push_back(*mapping);
+    if (newline == std::string_view::npos) break;
+    text.remove_prefix(newline + 1);
+  }
+  return mappings;
+}
