@@ -8,6 +8,7 @@
 
 #include "engine/code_engine.h"
 #include "process/linux_process_services.h"
+#include "search/search_engine.h"
 #include "tests/support/line_builders.h"
 #include "tests/support/recording_ui_services.h"
 #include "tests/support/target_process.h"
@@ -21,6 +22,23 @@ class CPieGame : public CTargetProcess {
  public:
   CPieGame() : CTargetProcess({}, {}, TAVREL_PIE_GAME_PATH) {}
 };
+
+// The live hits of a search for the gold over the whole window.
+std::vector<uint32_t> SearchGold(CCodeEngine& engine, uint32_t gold) {
+  SearchParams params;
+  params.width = 2;  // 32 bits
+  params.format = kFormatUnsigned;
+  params.valueGiven = true;
+  params.valueText = std::to_string(gold);
+  params.startText = "0";
+  params.endText = "FFFFFFFF";
+  engine.search.RunSearch(params, false, false);
+  std::vector<uint32_t> hits;
+  for (const SearchHit& hit : engine.search.Hits()) {
+    if (hit.address) hits.push_back(hit.address);
+  }
+  return hits;
+}
 
 int32_t ReadInt32(CProcessHandle& handle, uint32_t address) {
   int32_t value = -1;
@@ -86,7 +104,9 @@ TEST_F(WindowBaseRealProcessTest, ProgramLoadedLowKeepsItsAddresses) {
   EXPECT_EQ(handle->WindowBase(), 0u);
 }
 
-TEST_F(WindowBaseRealProcessTest, CodeFilePinsTheSameValueAfterARestart) {
+// The record's hit points by a code file and the gold on the heap by a
+// search, both at the same addresses on both starts.
+TEST_F(WindowBaseRealProcessTest, CodeFileAndSearchFindTheSameAddressesAfterARestart) {
   uint64_t firstBase = 0;
   for (int start = 0; start < 2; ++start) {
     SCOPED_TRACE(start);
@@ -112,8 +132,11 @@ TEST_F(WindowBaseRealProcessTest, CodeFilePinsTheSameValueAfterARestart) {
     EXPECT_EQ(ReadInt32(*outside, game.Address("hp")), 100);
     ASSERT_TRUE(engine.Run(*engine.codes[0]));
     EXPECT_EQ(ReadInt32(*outside, game.Address("hp")), kPinnedHp);
+
+    const uint32_t gold = static_cast<uint32_t>(ReadInt32(*outside, game.Address("gold")));
+    EXPECT_EQ(SearchGold(engine, gold), std::vector<uint32_t>{game.Address("gold")});
   }
-  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{"1件ヒットしました。", "1件ヒットしました。"}));
 }
 
 }  // namespace
