@@ -23,6 +23,9 @@ constexpr int kMaxMessageSubstitutions = 256;
 // digits, 0-255; more digits stay as text). After each substitution "%%"
 // elsewhere in the text becomes "%" and the scan starts again at the second
 // character, so substituted text is scanned too. Any other "%" stays as it
-// is. nullopt when a "$n" string cannot be read.
+// is. After each substitution the text is cut to kMaxMessageBytes without
+// splitting a two-byte character (a longer template, which a message line
+// cannot hold, is cut so first). Takes time linear in the bytes that
+// substitutions bring in. nullopt when a "$n" string cannot be read.
 std::optional<std::string> ExpandMessage(std::string_view text, const int32_t* variables,
                                          const TargetStringReader& readString);

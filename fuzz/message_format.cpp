@@ -1,10 +1,13 @@
 // Message templates from code files: any bytes, any variable values and
-// any target strings must expand within bounds and without memory errors.
+// any target strings must expand within bounds, without memory errors, and
+// to the same text as the plain expansion that rebuilds and rescans the
+// whole text after each substitution.
 #include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "engine/message_format.h"
+#include "tests/engine/message_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The first eight bytes spread values over the variables; the rest is the
@@ -24,5 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   const auto result = ExpandMessage(text, variables, readString);
   if (result && result->size() > kMaxMessageBytes) __builtin_trap();
+  if (result != message_reference::ReferenceExpandMessage(text, variables, readString)) {
+    __builtin_trap();
+  }
   return 0;
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 
 #include "engine/message_format.h"
 #include "tests/engine/engine_fixture.h"
+#include "tests/engine/message_reference.h"
 #include "tests/support/line_builders.h"
 
 namespace {
@@ -105,6 +107,36 @@ TEST_F(MessageFormatTest, UnreadableStringFails) {
   variables[9] = 0x7777;
   EXPECT_EQ(Expand("a$9"), std::nullopt);
   EXPECT_EQ(Expand("a@9"), std::optional<std::string>("a30583"));
+}
+
+// Random templates and strings made of the bytes that matter (markers,
+// digits, percent signs, lead bytes, '@' as a trail byte), whose strings
+// bring in markers again, give the same text as the plain expansion.
+TEST_F(MessageFormatTest, SameTextAsThePlainExpansion) {
+  std::mt19937 random(20261213);
+  const std::string alphabets[] = {"@#$0123456789%%%a\x81\x82\x40", "%%%%%%$@1236"};
+  std::string alphabet;
+  auto randomText = [&](size_t maxLength) {
+    std::string text(std::uniform_int_distribution<size_t>(0, maxLength)(random), ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    return text;
+  };
+  for (int i = 0; i < 64; ++i) variables[i] = static_cast<int32_t>(random() % 300);
+  for (int round = 0; round < 400; ++round) {
+    alphabet = alphabets[round % 2];
+    strings.clear();
+    for (int address = 0; address < 300; address += 3) strings[address] = randomText(259);
+    const std::string text = randomText(round % 4 == 0 ? 259 : 24);
+    const auto readString = [this](uint32_t address, std::string& out) {
+      auto it = strings.find(address);
+      if (it == strings.end()) return false;
+      out = it->second;
+      return true;
+    };
+    ASSERT_EQ(ExpandMessage(text, variables, readString),
+              message_reference::ReferenceExpandMessage(text, variables, readString))
+        << testing::PrintToString(text);
+  }
 }
 
 using MessageLineTest = EngineTest;

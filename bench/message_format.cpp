@@ -1,0 +1,72 @@
+// Time to expand one message line whose "$n" strings bring in markers again,
+// so that every line takes the full 256 substitutions and fills the 4096
+// bytes of working text. Templates and strings stay within their 259 bytes.
+//
+//   build-rel/bin/bench_message_format
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "engine/message_format.h"
+
+namespace {
+
+constexpr int32_t kStringAddress = 0x1000;
+constexpr size_t kStringBytes = 259;
+
+struct Case {
+  std::string text;
+  std::string string;  // what variable 1's address holds
+};
+
+// The string at variable 1 starts with a marker that reads it again and is
+// filled up to 259 bytes with filler, so every substitution happens near the
+// front and pushes the filler towards the end of the working text.
+Case Regrowing(const std::string& lead, const std::string& filler) {
+  std::string string = lead + "$1";
+  while (string.size() + filler.size() <= kStringBytes) string += filler;
+  return {"x$1", string};
+}
+
+// The marker sits at the end of the string, so every substitution happens
+// further back and the whole text is scanned.
+Case GrowingAtTheEnd() {
+  std::string string(kStringBytes - 2, 'a');
+  for (size_t i = 0; i < string.size(); i += 9) string[i] = '@';  // "@aaa": not a marker
+  return {"x$1", string + "$1"};
+}
+
+void Expand(benchmark::State& state, const Case& c) {
+  int32_t variables[256] = {};
+  variables[1] = kStringAddress;
+  variables[2] = 123456;
+  const auto readString = [&](uint32_t address, std::string& out) {
+    if (address != kStringAddress) return false;
+    out = c.string;
+    return true;
+  };
+  size_t shown = 0;
+  for (auto _ : state) {
+    std::optional<std::string> text = ExpandMessage(c.text, variables, readString);
+    shown = text ? text->size() : 0;
+    benchmark::DoNotOptimize(text);
+  }
+  state.counters["bytes"] = static_cast<double>(shown);
+}
+
+BENCHMARK_CAPTURE(Expand, regrowing_plain, Regrowing("", "abcdefgh"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Expand, regrowing_numbers, Regrowing("", "@2#2"))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Expand, regrowing_percent_runs, Regrowing("", "%%%%%%%x"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Expand, regrowing_lead_bytes, Regrowing("", "\x81\x81\x81\x81\x81\x81\x81x"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Expand, regrowing_dangling_lead, Regrowing("y", "\x81"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Expand, growing_at_the_end, GrowingAtTheEnd())->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
