@@ -59,10 +59,17 @@ std::string SaveFolderPath() {
   return OwnFiles().saveFolder;
 }
 
-std::optional<CSaveFile> CSaveFile::Open(std::string_view cp932Name, Mode mode) {
+std::optional<std::string> ConfinedSaveName(std::string_view cp932Name) {
   if (cp932Name.find('\0') != std::string_view::npos) return std::nullopt;
   std::string name = Cp932ToUtf8(cp932Name);
   if (!IsConfinedName(name)) return std::nullopt;
+  return name;
+}
+
+std::optional<CSaveFile> CSaveFile::Open(std::string_view cp932Name, Mode mode) {
+  std::optional<std::string> confined = ConfinedSaveName(cp932Name);
+  if (!confined) return std::nullopt;
+  std::string& name = *confined;
 
   const int folder = EnterFolders(OpenSaveFolder(), name);
   if (folder < 0) return std::nullopt;

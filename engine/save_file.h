@@ -13,6 +13,12 @@
 // The "save" folder among the program's own files.
 std::string SaveFolderPath();
 
+// The name the file system is given for cp932Name inside the save folder
+// (UTF-8, relative to it), or nullopt for a name that could lead out of it:
+// empty, absolute, with a ".." part, a backslash (a Windows separator in a
+// code file made there) or a NUL.
+std::optional<std::string> ConfinedSaveName(std::string_view cp932Name);
+
 class CSaveFile {
  public:
   enum class Mode {
@@ -21,9 +27,9 @@ class CSaveFile {
   };
 
   // Opens cp932Name inside the save folder, which is created if missing.
-  // A name that could lead out of it (absolute, a ".." part, a backslash,
-  // a NUL), a symbolic link (the file itself or a folder on the way) and
-  // anything but a regular file cannot be opened.
+  // A name that ConfinedSaveName refuses, a symbolic link (the file itself
+  // or a folder on the way) and anything but a regular file cannot be
+  // opened.
   static std::optional<CSaveFile> Open(std::string_view cp932Name, Mode mode);
 
   CSaveFile(CSaveFile&& other) noexcept;
