@@ -5,8 +5,80 @@
 #include <algorithm>
 #include <utility>
 
+#include "memedit/mark_file.h"
+#include "platform/file_bytes.h"
+
+namespace {
+
+// Exchanges the elements at index and index + 1; false when there is no pair.
+template <typename T>
+bool SwapWithNext(std::vector<T>& list, size_t index) {
+  if (index >= list.size() || index + 1 >= list.size()) return false;
+  std::swap(list[index], list[index + 1]);
+  return true;
+}
+
+template <typename T>
+bool EraseAt(std::vector<T>& list, size_t index) {
+  if (index >= list.size()) return false;
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+  return true;
+}
+
+}  // namespace
+
 void CMemEditState::SetProcessHandle(std::shared_ptr<CProcessHandle> handle) {
   processHandle_ = std::move(handle);
+}
+
+void CMemEditState::NewMarkList() {
+  marks.clear();
+  markFilePath.clear();
+  markListModified = false;
+}
+
+bool CMemEditState::RenameMark(size_t index, const std::string& name) {
+  if (index >= marks.size() || name.size() > kMaxMarkNameBytes) return false;
+  marks[index].name = name;
+  markListModified = true;
+  return true;
+}
+
+bool CMemEditState::MoveMarkUp(size_t index) {
+  const bool moved = index > 0 && SwapWithNext(marks, index - 1);
+  markListModified |= moved;
+  return moved;
+}
+
+bool CMemEditState::MoveMarkDown(size_t index) {
+  const bool moved = SwapWithNext(marks, index);
+  markListModified |= moved;
+  return moved;
+}
+
+bool CMemEditState::DeleteMark(size_t index) {
+  const bool deleted = EraseAt(marks, index);
+  markListModified |= deleted;
+  return deleted;
+}
+
+bool CMemEditState::ReadMarkFile(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::vector<MarkEntry> read;
+  if (!ReadFileBytes(path, kMaxMarkFileBytes, bytes) || !ParseMarkFile(bytes, read)) return false;
+  marks = std::move(read);
+  markListModified = false;
+  markFilePath = path;
+  return true;
+}
+
+bool CMemEditState::WriteMarkFile(const std::string& path) {
+  const std::string named = MarkFilePath(path);
+  std::vector<uint8_t> bytes;
+  if (!MarkFileBytes(marks, bytes) || !ReplaceFileContents(named, bytes)) return false;
+  markListModified = false;
+  markFilePath = named;
+  return true;
 }
 
 void CMemEditState::AddJumpLogEntry(uint32_t address, uint8_t status, uint8_t kind) {
@@ -43,6 +115,18 @@ std::optional<uint32_t> CMemEditState::PreviousMark(uint32_t address) const {
     if (mark.address < address && (!previous || mark.address > *previous)) previous = mark.address;
   }
   return previous;
+}
+
+bool CMemEditState::MoveJumpLogEntryUp(size_t index) {
+  return index > 0 && SwapWithNext(jumpLog, index - 1);
+}
+
+bool CMemEditState::MoveJumpLogEntryDown(size_t index) {
+  return SwapWithNext(jumpLog, index);
+}
+
+bool CMemEditState::DeleteJumpLogEntry(size_t index) {
+  return EraseAt(jumpLog, index);
 }
 
 JumpTime CurrentJumpTime() {

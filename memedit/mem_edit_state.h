@@ -102,9 +102,33 @@ class CMemEditState {
   void SetProcessHandle(std::shared_ptr<CProcessHandle> handle);
   const std::shared_ptr<CProcessHandle>& ProcessHandle() const { return processHandle_; }
 
+  // The mark list. Every change sets markListModified.
+  // An empty list without a file, not modified.
+  void NewMarkList();
+  // False, with the name unchanged, when index holds no mark or name (CP932)
+  // has more than kMaxMarkNameBytes bytes.
+  bool RenameMark(size_t index, const std::string& name);
+  // Exchange the mark with its neighbour; false at the end of the list.
+  bool MoveMarkUp(size_t index);
+  bool MoveMarkDown(size_t index);
+  bool DeleteMark(size_t index);
+
+  // Reads a mark list file: on success the marks are the file's, the list is
+  // not modified and markFilePath is path. On failure nothing changes.
+  bool ReadMarkFile(const std::string& path);
+  // Writes the marks to MarkFilePath(path) through a temporary file; on
+  // success the list is not modified and markFilePath is that name. On
+  // failure the old file stays and the list stays modified.
+  bool WriteMarkFile(const std::string& path);
+
   // Appends a jump log entry stamped with the current local time and tells
   // the jump log pane (jumpLogChanged) to rebuild.
   void AddJumpLogEntry(uint32_t address, uint8_t status, uint8_t kind);
+  // Exchange the entry with its neighbour, or remove it; false when there
+  // is none to act on.
+  bool MoveJumpLogEntryUp(size_t index);
+  bool MoveJumpLogEntryDown(size_t index);
+  bool DeleteJumpLogEntry(size_t index);
 
   // The first mark in list order at address; null when none is.
   const MarkEntry* FindMark(uint32_t address) const;

@@ -1,0 +1,92 @@
+#include "memedit/mark_file.h"
+
+#include "codefile/byte_stream.h"
+
+namespace {
+
+constexpr uint8_t kMagic[4] = {'M', 'A', 'R', 'K'};
+constexpr int32_t kVersion = 1;
+constexpr uint32_t kAddressTag = 1;
+constexpr uint32_t kAddressLength = 4;
+constexpr uint32_t kNameTag = 2;
+
+bool ReadMagic(CByteReader& reader) {
+  for (const uint8_t expected : kMagic) {
+    uint8_t byte = 0;
+    if (!reader.ReadU8(byte) || byte != expected) return false;
+  }
+  return true;
+}
+
+bool ReadMark(CByteReader& reader, MarkEntry& mark) {
+  uint32_t tag = 0;
+  uint32_t length = 0;
+  if (!reader.ReadU32(tag) || tag != kAddressTag || !reader.ReadU32(length) ||
+      length != kAddressLength || !reader.ReadU32(mark.address)) {
+    return false;
+  }
+  int32_t nameLength = 0;
+  if (!reader.ReadU32(tag) || tag != kNameTag || !reader.ReadI32(nameLength) || nameLength < 0 ||
+      static_cast<size_t>(nameLength) > kMaxMarkNameBytes) {
+    return false;
+  }
+  std::string name(static_cast<size_t>(nameLength), '\0');
+  for (char& c : name) {
+    uint8_t byte = 0;
+    if (!reader.ReadU8(byte)) return false;
+    c = static_cast<char>(byte);
+  }
+  // The name ends at its first zero byte, as a terminated name would.
+  mark.name = name.substr(0, name.find('\0'));
+  return true;
+}
+
+}  // namespace
+
+bool ParseMarkFile(std::span<const uint8_t> bytes, std::vector<MarkEntry>& marks) {
+  CByteReader reader(bytes);
+  int32_t version = 0;
+  int32_t count = 0;
+  if (!ReadMagic(reader) || !reader.ReadI32(version) || version > kVersion ||
+      !reader.ReadI32(count)) {
+    return false;
+  }
+  marks.clear();
+  for (int32_t i = 0; i < count; ++i) {
+    MarkEntry mark;
+    if (!ReadMark(reader, mark)) return false;
+    marks.push_back(std::move(mark));
+  }
+  return true;
+}
+
+bool MarkFileBytes(const std::vector<MarkEntry>& marks, std::vector<uint8_t>& out) {
+  CByteWriter writer;
+  for (const uint8_t byte : kMagic) writer.WriteU8(byte);
+  writer.WriteI32(kVersion);
+  writer.WriteU32(static_cast<uint32_t>(marks.size()));
+  for (const MarkEntry& mark : marks) {
+    if (mark.name.size() > kMaxMarkNameBytes) return false;
+    writer.WriteU32(kAddressTag);
+    writer.WriteU32(kAddressLength);
+    writer.WriteU32(mark.address);
+    writer.WriteU32(kNameTag);
+    writer.WriteU32(static_cast<uint32_t>(mark.name.size()));
+    for (const char c : mark.name) writer.WriteU8(static_cast<uint8_t>(c));
+  }
+  out = writer.TakeBytes();
+  return true;
+}
+
+std::string MarkFilePath(const std::string& path) {
+  std::string upper = path;
+  for (size_t i = 0; i < upper.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(upper[i]);
+    if (byte >= 0x80) {
+      ++i;  // the byte after it keeps its case
+    } else if (byte >= 'a' && byte <= 'z') {
+      upper[i] = static_cast<char>(byte - 'a' + 'A');
+    }
+  }
+  return upper.find(".MRK") != std::string::npos ? path : path + ".mrk";
+}
