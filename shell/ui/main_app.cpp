@@ -2,6 +2,8 @@
 
 #include <QFont>
 
+#include "engine/code_engine.h"
+#include "memedit/ui/mem_edit_frm.h"
 #include "shell/ui/about_dlg.h"
 #include "shell/ui/main_frame.h"
 #include "shell/ui/resource_ids.h"
@@ -20,6 +22,13 @@ CMainApp::CMainApp(int& argc, char** argv, CMemEditState& memEditState)
   QApplication::setFont(font);
 }
 
+namespace {
+
+constexpr int kMemEditWidth = 640;
+constexpr int kMemEditHeight = 480;
+
+}  // namespace
+
 CMainApp::~CMainApp() = default;
 
 bool CMainApp::InitInstance(CCodeEngine& engine) {
@@ -28,12 +37,17 @@ bool CMainApp::InitInstance(CCodeEngine& engine) {
                    [this](int id) {
                      if (id == kIdAppAbout) OnAppAbout();
                    });
+  memEditFrame_ = std::make_unique<CMemEditFrm>(memEditState_, engine.UiServices());
+  memEditFrame_->resize(kMemEditWidth, kMemEditHeight);
+  mainFrame_->SetMemEditFrame(memEditFrame_.get());
   mainFrame_->show();
   return true;
 }
 
 int CMainApp::Run() {
   const int exitCode = QApplication::exec();
+  // The memory editor goes with the main window.
+  memEditFrame_.reset();
   mainFrame_.reset();
   return exitCode;
 }

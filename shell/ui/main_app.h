@@ -7,6 +7,7 @@
 
 class CCodeEngine;
 class CMainFrame;
+class CMemEditFrm;
 class CMemEditState;
 
 class CMainApp {
@@ -16,7 +17,8 @@ class CMainApp {
   CMainApp(const CMainApp&) = delete;
   CMainApp& operator=(const CMainApp&) = delete;
 
-  // Creates and shows the main window on the engine.
+  // Creates the main window on the engine and the memory editor hidden at
+  // 640 x 480, then shows the main window.
   bool InitInstance(CCodeEngine& engine);
   // Runs the event loop until the main window has closed, then destroys the
   // main window while the engine still exists; returns the exit code.
@@ -25,9 +27,11 @@ class CMainApp {
   void OnAppAbout();
 
   CMainFrame* MainFrame() const { return mainFrame_.get(); }
+  CMemEditFrm* MemEditFrame() const { return memEditFrame_.get(); }
 
  private:
   QApplication application_;
   CMemEditState& memEditState_;
   std::unique_ptr<CMainFrame> mainFrame_;
+  std::unique_ptr<CMemEditFrm> memEditFrame_;
 };

@@ -1,0 +1,30 @@
+// The jump log pane: one row per jump log entry (address, kind, status),
+// oldest first. Activating a row sends the hex view there without a new
+// entry. Its context menu renames a row's kind text until the next rebuild,
+// moves and deletes entries.
+#pragma once
+
+#include "memedit/ui/list_pane.h"
+
+class CMemEditState;
+
+class CJumpLogView : public CListPane {
+  Q_OBJECT
+
+ public:
+  enum ColumnIndex { kColumnAddress = 0, kColumnKind = 1, kColumnStatus = 2 };
+
+  explicit CJumpLogView(CMemEditState& state, QWidget* parent = nullptr);
+
+  // CMemEditPane: the refresh rebuilds the rows from the jump log.
+  void OnMemEditRefresh() override;
+
+ protected:
+  std::optional<uint32_t> AddressOf(int row) const override;
+  bool MoveEntry(int row, bool up) override;
+  bool DeleteEntry(int row) override;
+  void OnName(int row) override;
+
+ private:
+  CMemEditState& state_;
+};

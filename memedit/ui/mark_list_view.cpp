@@ -1,0 +1,76 @@
+#include "memedit/ui/mark_list_view.h"
+
+#include "editor/field_reader.h"
+#include "editor/ui/cp932_line_edit.h"
+#include "memedit/mem_edit_state.h"
+#include "platform/text_codec.h"
+#include "platform/ui_services.h"
+#include "search/ui/value_input_dlg.h"
+
+CMarkListView::CMarkListView(CMemEditState& state, CUiServices& ui, QWidget* parent)
+    : CListPane(parent), state_(state), ui_(ui) {
+  SetColumns({{"アドレス", 80}, {"名前", 180}});
+  SetColumnEditable(kColumnName, true);
+}
+
+void CMarkListView::OnMemEditRefresh() {
+  clear();
+  for (const MarkEntry& mark : state_.marks) {
+    AppendRow(
+        {QString::asprintf("%08X", mark.address), QString::fromStdString(Cp932ToUtf8(mark.name))});
+  }
+}
+
+std::optional<uint32_t> CMarkListView::AddressOf(int row) const {
+  if (row < 0 || row >= static_cast<int>(state_.marks.size())) return std::nullopt;
+  return state_.marks[static_cast<size_t>(row)].address;
+}
+
+bool CMarkListView::MoveEntry(int row, bool up) {
+  const auto index = static_cast<size_t>(row);
+  return up ? state_.MoveMarkUp(index) : state_.MoveMarkDown(index);
+}
+
+bool CMarkListView::DeleteEntry(int row) {
+  return state_.DeleteMark(static_cast<size_t>(row));
+}
+
+void CMarkListView::OnName(int row) {
+  CValueInputDlg dialog(CValueInputDlg::kString, this);
+  dialog.SetTitle("名前");
+  if (AddressOf(row)) dialog.SetText(state_.marks[static_cast<size_t>(row)].name);
+  if (dialog.exec() == QDialog::Accepted && AddressOf(row)) TakeName(row, dialog.Text());
+}
+
+void CMarkListView::OnBeginCellEdit(int row, int column, QLineEdit& editor) {
+  if (column == kColumnName && AddressOf(row)) {
+    // The mark's own bytes, so that an unedited name comes back unchanged.
+    static_cast<CCp932LineEdit&>(editor).SetBytes(state_.marks[static_cast<size_t>(row)].name);
+  } else {
+    CListEditView::OnBeginCellEdit(row, column, editor);
+  }
+}
+
+void CMarkListView::OnEndCellEdit(int row, int column, QLineEdit& editor) {
+  if (column != kColumnName) return CListEditView::OnEndCellEdit(row, column, editor);
+  CFieldReader reader;
+  const std::string name = static_cast<CCp932LineEdit&>(editor).Bytes(reader, kUnlimitedBufferSize);
+  if (reader.Failed()) {
+    ui_.ShowMessage(reader.Message());
+    ShowName(row);
+    return;
+  }
+  TakeName(row, name);
+}
+
+void CMarkListView::TakeName(int row, const std::string& name) {
+  if (!AddressOf(row)) return;
+  state_.RenameMark(static_cast<size_t>(row), name);
+  ShowName(row);
+}
+
+void CMarkListView::ShowName(int row) {
+  topLevelItem(row)->setText(
+      kColumnName,
+      QString::fromStdString(Cp932ToUtf8(state_.marks[static_cast<size_t>(row)].name)));
+}

@@ -1,0 +1,414 @@
+#include "memedit/ui/mem_edit_frm.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <array>
+#include <span>
+
+#include "memedit/mem_edit_state.h"
+#include "memedit/ui/jump_log_view.h"
+#include "memedit/ui/mark_list_view.h"
+#include "memedit/ui/mem_edit_ids.h"
+#include "memedit/ui/mem_edit_resources.h"
+#include "memedit/ui/mem_edit_view.h"
+#include "memedit/ui/multi_view.h"
+#include "memedit/ui/struct_edit_view.h"
+#include "platform/program_folder.h"
+#include "platform/ui_services.h"
+
+namespace {
+
+constexpr int kSeparator = 0;
+
+struct MenuLayout {
+  const char* title;
+  std::span<const int> items;
+};
+
+constexpr int kFileItems[] = {kIdMarkListNew, kIdMarkListOpen,   kIdMarkListSave, kIdMarkListSaveAs,
+                              kSeparator,     kIdStructFileOpen, kSeparator,      kIdMemEditClose};
+constexpr int kEditItems[] = {kIdMemEditUndo, kSeparator,      kIdMemEditCopy, kIdMemEditPaste,
+                              kSeparator,     kIdResetChanges, kIdRefresh,     kIdRealTimeUpdate,
+                              kSeparator,     kIdSelectRange};
+constexpr int kViewItems[] = {kIdShowMarkList, kIdShowStructEdit};
+constexpr int kAddressItems[] = {kIdJumpToAddress,  kIdPointerJump, kSeparator, kIdToggleMark,
+                                 kIdPreviousMark,   kIdNextMark,    kSeparator, kIdSetStructBase,
+                                 kIdPreviousStruct, kIdNextStruct};
+
+constexpr MenuLayout kMenus[] = {
+    {"ファイル(&F)", kFileItems},
+    {"編集(&E)", kEditItems},
+    {"表示(&V)", kViewItems},
+    {"ｱﾄﾞﾚｽ(&A)", kAddressItems},
+};
+
+// The commands the frame answers itself.
+constexpr std::array kFrameCommands = {
+    kIdMarkListNew,  kIdMarkListOpen,  kIdMarkListSave,   kIdMarkListSaveAs, kIdStructFileOpen,
+    kIdMemEditClose, kIdRefresh,       kIdRealTimeUpdate, kIdShowMarkList,   kIdShowStructEdit,
+    kIdShowJumpLog,  kIdSetStructBase, kIdPreviousStruct, kIdNextStruct};
+
+// The buttons that switch panes; the one of the shown pane is checked.
+constexpr std::array kPaneButtons = {kIdShowStructEdit, kIdShowMarkList, kIdShowJumpLog};
+
+constexpr int kSplitterMinimumWidth = 320;
+constexpr int kHexViewHeight = 240;
+constexpr int kPanesHeight = 160;
+constexpr int kNoticePaneWidth = 200;
+
+const char kMarkFileFilter[] = "Tavrelマークファイル(*.mrk)";
+const char kMsgUnsavedMarks[] = "マークリストが変更されています。\n保存しますか？";
+const char kMsgReadFailed[] = "ファイル読み込みに失敗しました";
+const char kMsgSaveFailed[] = "ファイルの保存に失敗しました。";
+const char kMsgNotImplemented[] = "未実装です";
+
+FileDialogRequest MarkFileRequest() {
+  FileDialogRequest request;
+  request.filter = kMarkFileFilter;
+  request.folder = ProgramFolder();
+  return request;
+}
+
+}  // namespace
+
+CMemEditFrm::CMemEditFrm(CMemEditState& state, CUiServices& ui, QWidget* parent)
+    : QMainWindow(parent), state_(state), ui_(ui) {
+  setObjectName(QString::number(kIdrMemEditFrm));
+  setWindowTitle(QStringLiteral("メモリエディタ"));
+  BuildPanes();
+  BuildMenus();
+  BuildToolBars();
+  BuildStatusBar();
+  ShowMarkList();
+  state_.jumpLogChanged = [this] { jumpLog_->OnMemEditRefresh(); };
+  connect(qApp, &QApplication::focusChanged, this,
+          [this](QWidget*, QWidget* focused) { FollowFocus(focused); });
+  connect(&timer_, &QTimer::timeout, this, &CMemEditFrm::OnTimer);
+  timer_.start(kRefreshInterval);
+}
+
+CMemEditFrm::~CMemEditFrm() {
+  timer_.stop();
+  state_.jumpLogChanged = nullptr;
+}
+
+void CMemEditFrm::BuildPanes() {
+  splitter_ = new QSplitter(Qt::Vertical, this);
+  splitter_->setChildrenCollapsible(false);
+  splitter_->setMinimumWidth(kSplitterMinimumWidth);
+  hexView_ = new CMemEditView(state_);
+  multiView_ = new CMultiView;
+  splitter_->addWidget(hexView_);
+  splitter_->addWidget(multiView_);
+  splitter_->setSizes({kHexViewHeight, kPanesHeight});
+  setCentralWidget(splitter_);
+
+  structEdit_ = new CStructEditView(state_);
+  markList_ = new CMarkListView(state_, ui_);
+  jumpLog_ = new CJumpLogView(state_);
+  multiView_->AddPane(kIdPaneStructEdit, structEdit_, structEdit_);
+  multiView_->AddPane(kIdPaneMarkList, markList_, markList_);
+  multiView_->AddPane(kIdPaneJumpLog, jumpLog_, jumpLog_);
+
+  markList_->SetLinks(hexView_, this);
+  structEdit_->SetLinks(hexView_, this);
+  jumpLog_->SetLinks(hexView_, this);
+  hexView_->SetFrame(this);
+  hexView_->SetPanes(markList_, jumpLog_);
+}
+
+QAction* CMemEditFrm::NewCommandAction(int id) {
+  const MemEditCommandText* command = FindMemEditCommand(id);
+  auto* action = new QAction(QString::fromUtf8(command->item), this);
+  action->setStatusTip(CommandStatusPrompt(*command));
+  action->setToolTip(CommandToolTip(*command));
+  connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+  return action;
+}
+
+void CMemEditFrm::BuildMenus() {
+  for (const MenuLayout& layout : kMenus) {
+    QMenu* menu = menuBar()->addMenu(QString::fromUtf8(layout.title));
+    connect(menu, &QMenu::aboutToShow, this, &CMemEditFrm::UpdateCommandStates);
+    for (const int id : layout.items) {
+      if (id == kSeparator) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* action = NewCommandAction(id);
+      const char* accelerator = FindMemEditCommand(id)->accelerator;
+      if (*accelerator) action->setShortcut(QKeySequence(QString::fromLatin1(accelerator)));
+      menu->addAction(action);
+      menuActions_[id] = action;
+    }
+  }
+  Action(kIdRealTimeUpdate)->setCheckable(true);
+}
+
+QToolBar* CMemEditFrm::NewToolBar(int resourceId, std::initializer_list<int> ids) {
+  auto* bar = new QToolBar(this);
+  bar->setObjectName(QString::number(resourceId));
+  bar->setIconSize(QSize(16, 15));
+  bar->setMovable(false);
+  bar->toggleViewAction()->setVisible(false);
+  for (const int id : ids) {
+    if (id == kSeparator) {
+      bar->addSeparator();
+      continue;
+    }
+    QAction* button = NewCommandAction(id);
+    button->setIcon(MemEditToolBarIcon(id));
+    button->setCheckable(IsOneOf(kPaneButtons, id));
+    // A checkable button would check itself when clicked; the pane switch decides.
+    if (button->isCheckable()) {
+      connect(button, &QAction::triggered, this,
+              [this] { CheckPaneButton(multiView_->CurrentPaneId()); });
+    }
+    bar->addAction(button);
+    buttons_.emplace(id, button);
+  }
+  addToolBar(Qt::BottomToolBarArea, bar);
+  return bar;
+}
+
+void CMemEditFrm::BuildToolBars() {
+  markListBar_ =
+      NewToolBar(kIdrMarkListBar,
+                 {kIdShowStructEdit, kIdShowMarkList, kIdShowJumpLog, kSeparator, kIdMarkListOpen,
+                  kIdMarkListSave, kSeparator, kIdMarkName, kIdMarkMoveUp, kIdMarkMoveDown});
+  jumpLogBar_ = NewToolBar(kIdrJumpLogBar, {kIdShowStructEdit, kIdShowMarkList, kIdShowJumpLog});
+}
+
+QAction* CMemEditFrm::Button(const QToolBar* toolBar, int id) const {
+  const auto [first, last] = buttons_.equal_range(id);
+  for (auto it = first; it != last; ++it) {
+    if (toolBar->actions().contains(it->second)) return it->second;
+  }
+  return nullptr;
+}
+
+void CMemEditFrm::BuildStatusBar() {
+  statusPanes_[0] = new QLabel;
+  statusBar()->addWidget(statusPanes_[0], 1);
+  statusPanes_[1] = new QLabel;
+  statusPanes_[1]->setObjectName(QString::number(kIdStatusNotice));
+  statusPanes_[1]->setFixedWidth(kNoticePaneWidth);
+  statusPanes_[1]->setFrameShape(QFrame::Panel);
+  statusPanes_[1]->setFrameShadow(QFrame::Sunken);
+  statusBar()->addPermanentWidget(statusPanes_[1]);
+}
+
+void CMemEditFrm::setVisible(bool visible) {
+  if (visible && !state_.ProcessHandle()) return;
+  QMainWindow::setVisible(visible);
+}
+
+void CMemEditFrm::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange || !isActiveWindow() || !isVisible()) return;
+  Refresh();
+  if (!firstActivationDone_) {
+    hexView_->ResetChanges();
+    firstActivationDone_ = true;
+  }
+}
+
+void CMemEditFrm::closeEvent(QCloseEvent* event) {
+  if (!PromptUnsavedMarks()) {
+    event->ignore();
+    return;
+  }
+  firstActivationDone_ = false;
+  QMainWindow::closeEvent(event);
+}
+
+// The pane the user last clicked or typed in gets commands first.
+void CMemEditFrm::FollowFocus(QWidget* focused) {
+  if (!focused) return;
+  if (focused == hexView_ || hexView_->isAncestorOf(focused)) {
+    SetActivePane(hexView_);
+  } else if (multiView_->isAncestorOf(focused)) {
+    SetActivePane(multiView_);
+  }
+}
+
+void CMemEditFrm::SetActivePane(CMemEditPane* pane) {
+  activePane_ = pane;
+  UpdateCommandStates();
+}
+
+bool CMemEditFrm::IsCommandAvailable(int id) const {
+  if (activePane_ && activePane_->HandlesCommand(id)) return activePane_->IsCommandEnabled(id);
+  return IsOneOf(kFrameCommands, id);
+}
+
+void CMemEditFrm::UpdateCommandStates() {
+  for (const auto& [id, action] : menuActions_) action->setEnabled(IsCommandAvailable(id));
+  for (const auto& [id, button] : buttons_) button->setEnabled(IsCommandAvailable(id));
+}
+
+void CMemEditFrm::OnCommand(int id) {
+  if (!IsCommandAvailable(id)) return;
+  if (activePane_ && activePane_->HandlesCommand(id)) {
+    activePane_->OnCommand(id);
+  } else {
+    OnFrameCommand(id);
+  }
+}
+
+void CMemEditFrm::OnFrameCommand(int id) {
+  switch (id) {
+    case kIdMarkListNew:
+      return OnNewMarkList();
+    case kIdMarkListOpen:
+      return OnOpenMarkList();
+    case kIdMarkListSave:
+      SaveMarkList();
+      return;
+    case kIdMarkListSaveAs:
+      SaveMarkListAs();
+      return;
+    case kIdStructFileOpen:
+    case kIdShowStructEdit:
+      ui_.ShowMessage(kMsgNotImplemented);
+      return CheckPaneButton(multiView_->CurrentPaneId());
+    case kIdMemEditClose:
+      close();
+      return;
+    case kIdRefresh:
+      return Refresh();
+    case kIdRealTimeUpdate:
+      realTimeUpdate_ = !realTimeUpdate_;
+      Action(kIdRealTimeUpdate)->setChecked(realTimeUpdate_);
+      return;
+    case kIdShowMarkList:
+      return ShowMarkList();
+    case kIdShowJumpLog:
+      return ShowJumpLog();
+    case kIdSetStructBase:
+      return OnSetStructBase();
+    case kIdPreviousStruct:
+      return OnStructPosition(false);
+    case kIdNextStruct:
+      return OnStructPosition(true);
+    default:
+      return;
+  }
+}
+
+void CMemEditFrm::CheckPaneButton(int paneId) {
+  const int checkedCommand = paneId == kIdPaneMarkList  ? kIdShowMarkList
+                             : paneId == kIdPaneJumpLog ? kIdShowJumpLog
+                                                        : kIdShowStructEdit;
+  for (const auto& [id, button] : buttons_) {
+    if (button->isCheckable()) button->setChecked(id == checkedCommand);
+  }
+}
+
+void CMemEditFrm::ShowMarkList() {
+  jumpLogBar_->hide();
+  markListBar_->show();
+  CheckPaneButton(kIdPaneMarkList);
+  multiView_->ShowPane(kIdPaneMarkList);
+  UpdateCommandStates();
+}
+
+void CMemEditFrm::ShowJumpLog() {
+  markListBar_->hide();
+  jumpLogBar_->show();
+  CheckPaneButton(kIdPaneJumpLog);
+  multiView_->ShowPane(kIdPaneJumpLog);
+  UpdateCommandStates();
+}
+
+void CMemEditFrm::Refresh() {
+  structEdit_->RefreshValues();
+  hexView_->Reread();
+}
+
+void CMemEditFrm::OnTimer() {
+  if (realTimeUpdate_) Refresh();
+  if (isVisible()) UpdateCommandStates();
+}
+
+void CMemEditFrm::OnMemEditGoto(uint32_t address, int flags) {
+  hexView_->GoTo(address);
+  if (flags & kGotoActivateView) {
+    hexView_->setFocus();
+    SetActivePane(hexView_);
+  }
+  if (flags & kGotoForeground) {
+    raise();
+    activateWindow();
+  }
+}
+
+void CMemEditFrm::OnMemEditStatus(int pane, const QString& text) {
+  if (pane == 0 || pane == 1) statusPanes_[pane]->setText(text);
+}
+
+bool CMemEditFrm::PromptUnsavedMarks() {
+  if (!state_.markListModified) return true;
+  switch (
+      ui_.ShowMessage(kMsgUnsavedMarks, MessageButtons::YesNoCancel, MessageIcon::Information)) {
+    case MessageAnswer::Yes:
+      // A save that failed stops the caller, so that the marks are not lost.
+      return SaveMarkList() != SaveResult::kFailed;
+    case MessageAnswer::No:
+      return true;
+    default:
+      return false;
+  }
+}
+
+CMemEditFrm::SaveResult CMemEditFrm::SaveMarkList() {
+  if (state_.markFilePath.empty()) return SaveMarkListAs();
+  return WriteMarks(state_.markFilePath);
+}
+
+CMemEditFrm::SaveResult CMemEditFrm::SaveMarkListAs() {
+  const std::optional<std::string> path = ui_.AskSaveFileName(MarkFileRequest());
+  if (!path) return SaveResult::kCancelled;
+  return WriteMarks(*path);
+}
+
+CMemEditFrm::SaveResult CMemEditFrm::WriteMarks(const std::string& path) {
+  if (state_.WriteMarkFile(path)) return SaveResult::kSaved;
+  ui_.ShowMessage(kMsgSaveFailed);
+  return SaveResult::kFailed;
+}
+
+void CMemEditFrm::OnNewMarkList() {
+  if (!PromptUnsavedMarks()) return;
+  state_.NewMarkList();
+  hexView_->OnMemEditRefresh();
+  markList_->OnMemEditRefresh();
+}
+
+void CMemEditFrm::OnOpenMarkList() {
+  if (!PromptUnsavedMarks()) return;
+  const std::optional<std::string> path = ui_.AskOpenFileName(MarkFileRequest());
+  if (!path) return;
+  if (!state_.ReadMarkFile(*path)) ui_.ShowMessage(kMsgReadFailed);
+  hexView_->OnMemEditRefresh();
+  markList_->OnMemEditRefresh();
+  ShowMarkList();
+}
+
+void CMemEditFrm::OnSetStructBase() {
+  structEdit_->Model().SetBase(hexView_->CaretAddress());
+  structEdit_->RefreshValues();
+  hexView_->OnMemEditRefresh();
+}
+
+void CMemEditFrm::OnStructPosition(bool next) {
+  CStructModel& model = structEdit_->Model();
+  if (!(next ? model.NextPosition() : model.PreviousPosition())) return;
+  structEdit_->RefreshValues();
+  hexView_->GoTo(state_.structBase);
+}

@@ -1,0 +1,662 @@
+// The memory editor window: showing, closing with the unsaved-marks prompt,
+// the menu and toolbars, command routing, the mark list files and the panes.
+#include "memedit/ui/mem_edit_frm.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <filesystem>
+#include <fstream>
+
+#include "engine/code_engine.h"
+#include "memedit/mem_edit_state.h"
+#include "memedit/ui/jump_log_view.h"
+#include "memedit/ui/mark_list_view.h"
+#include "memedit/ui/mem_edit_ids.h"
+#include "memedit/ui/mem_edit_view.h"
+#include "memedit/ui/multi_view.h"
+#include "memedit/ui/struct_edit_view.h"
+#include "search/ui/value_input_dlg.h"
+#include "shell/ui/main_frame.h"
+#include "shell/ui/resource_ids.h"
+#include "tests/support/fake_process_services.h"
+#include "tests/support/recording_ui_services.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t kGamePid = 300;
+constexpr uint32_t kData = 0x00400000;
+
+class MemEditFrmTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    game_.Map(kData, 4 * CFakeTarget::kPageSize);
+    folder_ = fs::temp_directory_path() / ("tavrel-memedit-" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  void Attach() { state_.SetProcessHandle(services_.OpenProcess(kGamePid)); }
+  void ShowAttached() {
+    Attach();
+    frame_.show();
+    frame_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame_));
+  }
+  void SetMarks(std::vector<MarkEntry> marks) {
+    state_.marks = std::move(marks);
+    frame_.MarkList().OnMemEditRefresh();
+  }
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+  // Focuses a pane as a click into it would.
+  void Focus(QWidget& widget) {
+    widget.setFocus(Qt::MouseFocusReason);
+    QApplication::processEvents();
+  }
+  QAction* Button(QToolBar* bar, int id) { return frame_.Button(bar, id); }
+  std::vector<int> CheckedPaneButtons(QToolBar* bar) {
+    std::vector<int> checked;
+    for (int id : {kIdShowStructEdit, kIdShowMarkList, kIdShowJumpLog}) {
+      if (Button(bar, id)->isChecked()) checked.push_back(id);
+    }
+    return checked;
+  }
+  // Answers the next value input dialog with text (OK) or cancels it.
+  void AnswerValueInput(std::optional<QString> text) {
+    QTimer::singleShot(0, [text] {
+      auto* dialog = qobject_cast<CValueInputDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      if (!text) return dialog->reject();
+      dialog->findChild<QLineEdit*>()->setText(*text);
+      dialog->accept();
+    });
+  }
+
+  CFakeProcessServices services_;
+  CFakeTarget& game_ = services_.AddProcess(kGamePid, "game.exe");
+  CRecordingUiServices ui_;
+  CCodeEngine engine_{services_, ui_};
+  CMemEditState state_;
+  CMemEditFrm frame_{state_, ui_};
+  fs::path folder_;
+};
+
+TEST_F(MemEditFrmTest, StaysInvisibleWithoutATarget) {
+  EXPECT_EQ(frame_.windowTitle().toStdString(), "メモリエディタ");
+  frame_.show();
+  EXPECT_FALSE(frame_.isVisible());
+  Attach();
+  frame_.show();
+  EXPECT_TRUE(frame_.isVisible());
+}
+
+TEST_F(MemEditFrmTest, CloseWithModifiedMarksAsksAndFollowsTheAnswer) {
+  ShowAttached();
+  SetMarks({{kData, "HP"}});
+  state_.markListModified = true;
+
+  ui_.answers = {MessageAnswer::Cancel};
+  frame_.close();
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0], "マークリストが変更されています。\n保存しますか？");
+  EXPECT_EQ(ui_.messageButtons[0], MessageButtons::YesNoCancel);
+  EXPECT_TRUE(frame_.isVisible());
+
+  ui_.answers = {MessageAnswer::No};
+  frame_.close();
+  EXPECT_FALSE(frame_.isVisible());
+  EXPECT_TRUE(state_.markListModified);
+  ASSERT_EQ(state_.marks.size(), 1u);
+
+  frame_.show();
+  ui_.answers = {MessageAnswer::Yes};  // no file yet: the save-as dialog, cancelled
+  frame_.OnCommand(kIdMemEditClose);
+  EXPECT_EQ(ui_.messages.size(), 3u) << "a later close asks again";
+  ASSERT_EQ(ui_.saveRequests.size(), 1u);
+  EXPECT_EQ(ui_.saveRequests[0].filter, "Tavrelマークファイル(*.mrk)");
+  EXPECT_FALSE(frame_.isVisible());
+  EXPECT_TRUE(state_.markListModified);
+}
+
+TEST_F(MemEditFrmTest, CloseSavesToTheFileOrStaysOpenWhenTheSaveFails) {
+  ShowAttached();
+  SetMarks({{kData, "HP"}});
+  state_.markListModified = true;
+  state_.markFilePath = Path("no folder/list.mrk");
+
+  ui_.answers = {MessageAnswer::Yes};
+  frame_.close();
+  ASSERT_EQ(ui_.messages.size(), 2u);
+  EXPECT_EQ(ui_.messages[1], "ファイルの保存に失敗しました。");
+  EXPECT_TRUE(frame_.isVisible()) << "the marks are not lost";
+  EXPECT_TRUE(state_.markListModified);
+
+  state_.markFilePath = Path("list.mrk");
+  ui_.answers = {MessageAnswer::Yes};
+  frame_.close();
+  EXPECT_FALSE(frame_.isVisible());
+  EXPECT_FALSE(state_.markListModified);
+  EXPECT_TRUE(fs::exists(Path("list.mrk")));
+}
+
+TEST_F(MemEditFrmTest, SwitchingPanesChecksExactlyOnePaneButton) {
+  ShowAttached();
+  EXPECT_EQ(frame_.Panes().CurrentPaneId(), kIdPaneMarkList);
+  EXPECT_TRUE(frame_.MarkListBar()->isVisible());
+  EXPECT_FALSE(frame_.JumpLogBar()->isVisible());
+  EXPECT_EQ(CheckedPaneButtons(frame_.MarkListBar()), std::vector<int>{kIdShowMarkList});
+
+  Button(frame_.MarkListBar(), kIdShowJumpLog)->trigger();
+  EXPECT_EQ(frame_.Panes().CurrentPaneId(), kIdPaneJumpLog);
+  EXPECT_TRUE(frame_.JumpLog().isVisible());
+  EXPECT_FALSE(frame_.MarkList().isVisible());
+  EXPECT_FALSE(frame_.MarkListBar()->isVisible());
+  EXPECT_TRUE(frame_.JumpLogBar()->isVisible());
+  EXPECT_EQ(CheckedPaneButtons(frame_.JumpLogBar()), std::vector<int>{kIdShowJumpLog});
+  EXPECT_EQ(frame_.JumpLog().size(), frame_.Panes().size());
+
+  Button(frame_.JumpLogBar(), kIdShowStructEdit)->trigger();
+  EXPECT_EQ(ui_.messages, std::vector<std::string>{"未実装です"});
+  EXPECT_EQ(frame_.Panes().CurrentPaneId(), kIdPaneJumpLog);
+  EXPECT_EQ(CheckedPaneButtons(frame_.JumpLogBar()), std::vector<int>{kIdShowJumpLog});
+
+  Button(frame_.JumpLogBar(), kIdShowMarkList)->trigger();
+  EXPECT_TRUE(frame_.MarkListBar()->isVisible());
+  EXPECT_EQ(CheckedPaneButtons(frame_.MarkListBar()), std::vector<int>{kIdShowMarkList});
+}
+
+TEST_F(MemEditFrmTest, LayoutOfSplitterToolbarsAndStatusBar) {
+  ShowAttached();
+  auto* splitter = qobject_cast<QSplitter*>(frame_.centralWidget());
+  ASSERT_NE(splitter, nullptr);
+  EXPECT_EQ(splitter->orientation(), Qt::Vertical);
+  EXPECT_EQ(splitter->widget(0), &frame_.HexView());
+  EXPECT_EQ(splitter->widget(1), &frame_.Panes());
+  EXPECT_EQ(frame_.toolBarArea(frame_.MarkListBar()), Qt::BottomToolBarArea);
+  EXPECT_EQ(frame_.toolBarArea(frame_.JumpLogBar()), Qt::BottomToolBarArea);
+  auto buttonIds = [&](QToolBar* bar) {
+    std::vector<int> ids;
+    for (QAction* action : bar->actions()) {
+      int id = 0;
+      for (int candidate : {kIdShowStructEdit, kIdShowMarkList, kIdShowJumpLog, kIdMarkListOpen,
+                            kIdMarkListSave, kIdMarkName, kIdMarkMoveUp, kIdMarkMoveDown}) {
+        if (Button(bar, candidate) == action) id = candidate;
+      }
+      ids.push_back(id);
+    }
+    return ids;
+  };
+  EXPECT_EQ(
+      buttonIds(frame_.MarkListBar()),
+      (std::vector<int>{kIdShowStructEdit, kIdShowMarkList, kIdShowJumpLog, 0, kIdMarkListOpen,
+                        kIdMarkListSave, 0, kIdMarkName, kIdMarkMoveUp, kIdMarkMoveDown}));
+  EXPECT_EQ(buttonIds(frame_.JumpLogBar()),
+            (std::vector<int>{kIdShowStructEdit, kIdShowMarkList, kIdShowJumpLog}));
+  EXPECT_EQ(Button(frame_.JumpLogBar(), kIdShowJumpLog)->statusTip().toStdString(),
+            "ジャンプログの表示");
+  EXPECT_EQ(Button(frame_.MarkListBar(), kIdMarkName)->toolTip().toStdString(), "名前を付ける");
+  EXPECT_EQ(Button(frame_.MarkListBar(), kIdMarkMoveUp)->toolTip().toStdString(),
+            "上に移動(Ctrl+Up)");
+  EXPECT_EQ(frame_.StatusPane(1)->width(), 200);
+  EXPECT_EQ(frame_.StatusPane(1)->objectName(), QString::number(kIdStatusNotice));
+
+  frame_.OnMemEditStatus(1, QStringLiteral("コピーしました。"));
+  frame_.OnMemEditStatus(0, QStringLiteral("0x00400000  0 : 0 : 0"));
+  EXPECT_EQ(frame_.StatusPane(1)->text().toStdString(), "コピーしました。");
+  EXPECT_EQ(frame_.StatusPane(0)->text().toStdString(), "0x00400000  0 : 0 : 0");
+}
+
+TEST_F(MemEditFrmTest, MenuItemsShortcutsAndPrompts) {
+  QStringList menus;
+  for (QAction* menu : frame_.menuBar()->actions()) menus << menu->text();
+  EXPECT_EQ(menus, (QStringList{"ファイル(&F)", "編集(&E)", "表示(&V)", "ｱﾄﾞﾚｽ(&A)"}));
+  const struct {
+    int id;
+    int menu;
+    const char* text;
+    const char* shortcut;
+    const char* prompt;
+    const char* toolTip;
+  } items[] = {
+      {kIdMarkListNew, 0, "新規マークリスト(&N)", "", "マークリストを初期化します",
+       "マークリストの初期化"},
+      {kIdMarkListOpen, 0, "マークリストを開く(&O)", "", "ファイルからマークリストを開きます",
+       "マークリストを開く"},
+      {kIdMarkListSave, 0, "マークリストを上書き保存(&S)\tCtrl+S", "",
+       "マークリストを上書き保存します", "マークリストの上書き保存"},
+      {kIdMarkListSaveAs, 0, "マークリストを別名保存(&A)", "",
+       "マークリストを名前を付けて保存します", "マークリストを名前を付けて保存"},
+      {kIdStructFileOpen, 0, "構造体定義ファイルを開く(&K)", "", "構造体定義ファイルを開きます",
+       "構造体定義ファイルを開く"},
+      {kIdMemEditClose, 0, "閉じる(&C)", "", "このウィンドウを閉じる", "閉じる"},
+      {kIdMemEditUndo, 1, "元に戻す(&Z)\tCtrl+Z", "Ctrl+Z", "直前に行った動作を元に戻す",
+       "元に戻す"},
+      {kIdMemEditCopy, 1, "コピー(&C)\tCtrl+C", "Ctrl+C", "ｺﾋﾟｰ", "ｺﾋﾟｰ(Ctrl+C)"},
+      {kIdMemEditPaste, 1, "貼り付け(&V)\tCtrl+V", "Ctrl+V", "貼り付け", "貼り付け(Ctrl+V)"},
+      {kIdResetChanges, 1, "変更状態を初期化(&I)\tF4", "F4", "変更状態を初期化", "初期化"},
+      {kIdRefresh, 1, "最新の情報に更新(&U)\tF5", "F5", "最新の情報に更新", "更新"},
+      {kIdRealTimeUpdate, 1, "リアルタイム更新", "", "", ""},
+      {kIdSelectRange, 1, "範囲を指定して選択(&S)", "", "範囲を指定して選択します", "範囲の選択"},
+      {kIdShowMarkList, 2, "マークリスト(&M)", "", "マークリストを表示します",
+       "マークリストを表示"},
+      {kIdShowStructEdit, 2, "構造体編集(&S)", "", "構造体編集", "構造体編集"},
+      {kIdJumpToAddress, 3, "指定アドレスにジャンプ(&J)\tCtrl+J", "Ctrl+J",
+       "指定アドレスにジャンプ", "ジャンプ"},
+      {kIdPointerJump, 3, "ポインタジャンプ\tCtrl+P", "Ctrl+P", "", ""},
+      {kIdToggleMark, 3, "マーク(&M)\tF9", "F9", "現在のキャレット位置をマーク", "マーク"},
+      {kIdPreviousMark, 3, "前のマーク位置(&P)\tF2", "F2", "前のマーク位置に移動します",
+       "前のマーク位置に移動"},
+      {kIdNextMark, 3, "次のマーク位置(&N)\tF3", "F3", "次のマーク位置に移動します",
+       "次のマーク位置"},
+      {kIdSetStructBase, 3, "構造体編集位置をセット(&S)", "",
+       "キャレットの位置を構造体編集位置にセットします", "構造体編集位置"},
+      {kIdPreviousStruct, 3, "前の構造体位置(&A)", "", "前の構造体位置に移動", "前の構造体位置"},
+      {kIdNextStruct, 3, "次の構造体位置(&T)", "", "次の構造体位置に移動", "次の構造体位置"},
+  };
+  for (const auto& item : items) {
+    QAction* action = frame_.Action(item.id);
+    EXPECT_EQ(action->text().toStdString(), item.text) << item.id;
+    EXPECT_EQ(action->shortcut().toString().toStdString(), item.shortcut) << item.id;
+    EXPECT_EQ(action->statusTip().toStdString(), item.prompt) << item.id;
+    if (*item.toolTip) {
+      EXPECT_EQ(action->toolTip().toStdString(), item.toolTip) << item.id;
+    }
+    EXPECT_TRUE(frame_.menuBar()->actions()[item.menu]->menu()->actions().contains(action))
+        << item.id;
+  }
+}
+
+TEST_F(MemEditFrmTest, CommandsGoToTheActivePaneThenTheFrame) {
+  const int hexCommands[] = {kIdMemEditUndo,  kIdMemEditCopy,   kIdMemEditPaste,
+                             kIdResetChanges, kIdJumpToAddress, kIdPointerJump,
+                             kIdToggleMark,   kIdPreviousMark,  kIdNextMark};
+  const int listCommands[] = {kIdMarkName, kIdMarkMoveUp, kIdMarkMoveDown};
+  const int frameCommands[] = {kIdMarkListNew,  kIdMarkListOpen,  kIdMarkListSave, kIdRefresh,
+                               kIdShowMarkList, kIdSetStructBase, kIdNextStruct};
+  auto expectEnabled = [&](const char* when, bool hex, bool list) {
+    for (int id : hexCommands) EXPECT_EQ(frame_.Action(id)->isEnabled(), hex) << when << id;
+    for (int id : listCommands) {
+      EXPECT_EQ(Button(frame_.MarkListBar(), id)->isEnabled(), list) << when << id;
+    }
+    for (int id : frameCommands) EXPECT_TRUE(frame_.IsCommandAvailable(id)) << when << id;
+    EXPECT_FALSE(frame_.Action(kIdSelectRange)->isEnabled()) << when;
+  };
+  expectEnabled("before any pane", false, false);
+  ShowAttached();
+
+  Focus(frame_.MarkList());
+  EXPECT_EQ(frame_.ActivePane(), &frame_.Panes());
+  expectEnabled("mark list active", false, true);
+
+  Focus(frame_.HexView());
+  EXPECT_EQ(frame_.ActivePane(), &frame_.HexView());
+  expectEnabled("hex view active", true, false);
+
+  // A go-to with flag 2 makes the hex view active; with 0 the active pane stays.
+  Focus(frame_.MarkList());
+  frame_.OnMemEditGoto(kData + 0x20, 0);
+  EXPECT_EQ(frame_.ActivePane(), &frame_.Panes());
+  EXPECT_EQ(frame_.HexView().CaretAddress(), kData + 0x20);
+  frame_.OnMemEditGoto(kData + 0x40, kGotoActivateView);
+  EXPECT_EQ(frame_.ActivePane(), &frame_.HexView());
+  EXPECT_EQ(frame_.HexView().CaretAddress(), kData + 0x40);
+}
+
+TEST_F(MemEditFrmTest, StructureFileAndPaneCommandsAreNotImplemented) {
+  ShowAttached();
+  SetMarks({{kData, "HP"}});
+  frame_.OnCommand(kIdStructFileOpen);
+  frame_.OnCommand(kIdShowStructEdit);
+  EXPECT_EQ(ui_.messages, (std::vector<std::string>{"未実装です", "未実装です"}));
+  EXPECT_EQ(frame_.Panes().CurrentPaneId(), kIdPaneMarkList);
+  EXPECT_EQ(state_.marks.size(), 1u);
+}
+
+TEST_F(MemEditFrmTest, RealTimeUpdateRefreshesOnEveryTick) {
+  // The structure values show each refresh as a read of the target.
+  Attach();
+  state_.basicTypes = {{"dword", 4}};
+  state_.structStore["Record"] = {{{"dword", "hp", 1}}, 4};
+  frame_.StructEdit().SelectStructure("Record");
+  frame_.OnCommand(kIdRealTimeUpdate);
+  EXPECT_TRUE(frame_.RealTimeUpdate());
+  EXPECT_TRUE(frame_.Action(kIdRealTimeUpdate)->isChecked());
+  const int reads = game_.readCount;
+  QTest::qWait(350);
+  EXPECT_GE(game_.readCount, reads + 2) << "ticks refresh while hidden too";
+
+  frame_.OnCommand(kIdRealTimeUpdate);
+  EXPECT_FALSE(frame_.Action(kIdRealTimeUpdate)->isChecked());
+  const int after = game_.readCount;
+  QTest::qWait(250);
+  EXPECT_EQ(game_.readCount, after);
+}
+
+TEST_F(MemEditFrmTest, StructurePositionWithoutAStructureReturnsToTheBase) {
+  ShowAttached();
+  frame_.OnMemEditGoto(kData + 0x123, 0);
+  frame_.OnCommand(kIdSetStructBase);
+  EXPECT_EQ(state_.structBase, kData + 0x123);
+  frame_.OnMemEditGoto(kData + 0x300, 0);
+  frame_.OnCommand(kIdNextStruct);
+  EXPECT_EQ(frame_.HexView().CaretAddress(), kData + 0x123);
+  frame_.OnMemEditGoto(kData + 0x300, 0);
+  frame_.OnCommand(kIdPreviousStruct);
+  EXPECT_EQ(frame_.HexView().CaretAddress(), kData + 0x123);
+}
+
+TEST_F(MemEditFrmTest, OpenNewSaveAndSaveAs) {
+  ShowAttached();
+  SetMarks({{kData, "HP"}, {kData + 8, ""}});
+  state_.markListModified = true;
+
+  // Save as: ".mrk" is appended and the list is no longer modified.
+  ui_.saveFileAnswers = {Path("game")};
+  frame_.OnCommand(kIdMarkListSaveAs);
+  EXPECT_EQ(state_.markFilePath, Path("game.mrk"));
+  EXPECT_FALSE(state_.markListModified);
+  EXPECT_EQ(fs::file_size(Path("game.mrk")), 12u + 22u + 20u);
+
+  // New asks nothing for an unmodified list.
+  frame_.OnCommand(kIdMarkListNew);
+  EXPECT_TRUE(ui_.messages.empty());
+  EXPECT_TRUE(state_.marks.empty());
+  EXPECT_EQ(frame_.MarkList().topLevelItemCount(), 0);
+  EXPECT_TRUE(state_.markFilePath.empty());
+
+  // A damaged file is refused and the marks stay as they were.
+  SetMarks({{1, "mine"}});
+  std::ofstream(Path("bad.mrk"), std::ios::binary) << "MARK\x02";
+  ui_.openFileAnswers = {Path("bad.mrk")};
+  Button(frame_.MarkListBar(), kIdShowJumpLog)->trigger();
+  frame_.OnCommand(kIdMarkListOpen);
+  EXPECT_EQ(ui_.messages, std::vector<std::string>{"ファイル読み込みに失敗しました"});
+  ASSERT_EQ(state_.marks.size(), 1u);
+  EXPECT_EQ(state_.marks[0].name, "mine");
+  EXPECT_EQ(frame_.Panes().CurrentPaneId(), kIdPaneMarkList) << "shown after a failure too";
+
+  ui_.openFileAnswers = {Path("game.mrk")};
+  frame_.OnCommand(kIdMarkListOpen);
+  ASSERT_EQ(frame_.MarkList().topLevelItemCount(), 2);
+  EXPECT_EQ(frame_.MarkList().topLevelItem(0)->text(0).toStdString(), "00400000");
+  EXPECT_EQ(frame_.MarkList().topLevelItem(0)->text(1).toStdString(), "HP");
+  EXPECT_EQ(state_.markFilePath, Path("game.mrk"));
+  ASSERT_EQ(ui_.openRequests.size(), 2u);
+  EXPECT_EQ(ui_.openRequests[0].filter, "Tavrelマークファイル(*.mrk)");
+
+  // Save writes to the file it came from; a failed write is reported.
+  state_.RenameMark(1, "MP");
+  frame_.OnCommand(kIdMarkListSave);
+  EXPECT_FALSE(state_.markListModified);
+  fs::remove(Path("game.mrk"));
+  fs::create_directory(Path("game.mrk"));
+  state_.RenameMark(1, "SP");
+  frame_.OnCommand(kIdMarkListSave);
+  EXPECT_EQ(ui_.messages.back(), "ファイルの保存に失敗しました。");
+  EXPECT_TRUE(state_.markListModified);
+
+  // New and open on a modified list ask first; Cancel stops them.
+  ui_.answers = {MessageAnswer::Cancel, MessageAnswer::Cancel};
+  frame_.OnCommand(kIdMarkListNew);
+  frame_.OnCommand(kIdMarkListOpen);
+  EXPECT_EQ(state_.marks.size(), 2u);
+  EXPECT_EQ(ui_.openRequests.size(), 2u);
+}
+
+class MarkListTest : public MemEditFrmTest {
+ protected:
+  void SetUp() override {
+    MemEditFrmTest::SetUp();
+    ShowAttached();
+    SetMarks({{kData, "HP"}, {kData + 4, "MP"}, {kData + 8, ""}});
+    Focus(List());
+  }
+  CMarkListView& List() { return frame_.MarkList(); }
+  QPoint CellCentre(int row, int column) {
+    const QRect rect = List().visualRect(List().model()->index(row, column));
+    return rect.center();
+  }
+  // Clicks a cell of the selected row with the pointer resting on it and
+  // waits for the edit to start (or not).
+  QLineEdit* ClickToEdit(int row, int column) {
+    List().SelectRow(row);
+    const QPoint at = CellCentre(row, column);
+    QCursor::setPos(List().viewport()->mapToGlobal(at));
+    QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, at);
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    return List().CellEditor();
+  }
+  // The key that ends an edit; the list takes the text once events run.
+  static void EndEdit(QLineEdit* editor, Qt::Key key) {
+    QTest::keyClick(editor, key);
+    QApplication::processEvents();
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const MarkEntry& mark : state_.marks) names.push_back(mark.name);
+    return names;
+  }
+  std::vector<std::string> RowNames() {
+    std::vector<std::string> names;
+    for (int row = 0; row < List().topLevelItemCount(); ++row) {
+      names.push_back(List().topLevelItem(row)->text(1).toStdString());
+    }
+    return names;
+  }
+};
+
+TEST_F(MarkListTest, ColumnsAndRows) {
+  ASSERT_EQ(List().columnCount(), 2);
+  EXPECT_EQ(List().headerItem()->text(0).toStdString(), "アドレス");
+  EXPECT_EQ(List().headerItem()->text(1).toStdString(), "名前");
+  EXPECT_EQ(List().columnWidth(0), 80);
+  EXPECT_EQ(List().columnWidth(1), 180);
+  EXPECT_EQ(List().topLevelItem(1)->text(0).toStdString(), "00400004");
+  EXPECT_EQ(RowNames(), (std::vector<std::string>{"HP", "MP", ""}));
+}
+
+TEST_F(MarkListTest, ClickingTheSelectedRowsNameEditsItInPlace) {
+  QLineEdit* editor = ClickToEdit(2, 1);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(List().EditedColumn(), 1);
+  EXPECT_EQ(editor->geometry().left(), List().columnViewportPosition(1));
+  QTest::keyClicks(editor, "Boss ");
+  editor->insert(QStringLiteral("攻撃力"));  // what an input method hands over
+  EndEdit(editor, Qt::Key_Return);
+  EXPECT_EQ(List().CellEditor(), nullptr);
+  EXPECT_EQ(List().EditedColumn(), -1);
+  EXPECT_EQ(Names()[2], "Boss \x8d\x55\x8c\x82\x97\xcd") << "CP932 of 攻撃力";
+  EXPECT_EQ(RowNames()[2], "Boss 攻撃力");
+  EXPECT_TRUE(state_.markListModified);
+  EXPECT_EQ(List().SelectedRow(), -1) << "the row loses its selection";
+}
+
+TEST_F(MarkListTest, InPlaceNamesOfSixtyFourBytesAreRefusedAndEscapeCancels) {
+  QLineEdit* editor = ClickToEdit(0, 1);
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QString(64, 'x'));
+  EndEdit(editor, Qt::Key_Return);
+  EXPECT_EQ(Names()[0], "HP");
+  EXPECT_EQ(RowNames()[0], "HP");
+  EXPECT_FALSE(state_.markListModified);
+
+  editor = ClickToEdit(0, 1);
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QString(63, 'y'));
+  EndEdit(editor, Qt::Key_Escape);
+  EXPECT_EQ(Names()[0], "HP");
+
+  editor = ClickToEdit(0, 1);
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QString(63, 'y'));
+  EndEdit(editor, Qt::Key_Return);
+  EXPECT_EQ(Names()[0], std::string(63, 'y'));
+
+  editor = ClickToEdit(1, 1);
+  ASSERT_NE(editor, nullptr);
+  editor->clear();
+  EndEdit(editor, Qt::Key_Return);
+  EXPECT_EQ(Names()[1], "") << "an empty text empties the name";
+}
+
+TEST_F(MarkListTest, TheAddressColumnIsNotEdited) {
+  EXPECT_EQ(ClickToEdit(1, 0), nullptr);
+  EXPECT_EQ(List().EditedColumn(), -1);
+}
+
+TEST_F(MarkListTest, NameCommandUsesTheValueInputDialog) {
+  List().SelectRow(1);
+  AnswerValueInput(QStringLiteral("魔力"));
+  frame_.OnCommand(kIdMarkName);
+  EXPECT_EQ(Names()[1], "\x96\x82\x97\xcd");
+  EXPECT_EQ(RowNames()[1], "魔力");
+  EXPECT_TRUE(state_.markListModified);
+
+  state_.markListModified = false;
+  AnswerValueInput(QString(64, 'z'));
+  frame_.OnCommand(kIdMarkName);
+  EXPECT_EQ(RowNames()[1], "魔力");
+  EXPECT_FALSE(state_.markListModified);
+
+  AnswerValueInput(std::nullopt);
+  frame_.OnCommand(kIdMarkName);
+  EXPECT_FALSE(state_.markListModified);
+}
+
+TEST_F(MarkListTest, MoveAndDeleteKeepTheRowSelected) {
+  List().SelectRow(0);
+  frame_.OnCommand(kIdMarkMoveUp);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"HP", "MP", ""}));
+  EXPECT_FALSE(state_.markListModified);
+  frame_.OnCommand(kIdMarkMoveDown);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"MP", "HP", ""}));
+  EXPECT_EQ(RowNames(), Names());
+  EXPECT_EQ(List().SelectedRow(), 1);
+  EXPECT_TRUE(state_.markListModified);
+  frame_.OnCommand(kIdMarkMoveDown);
+  frame_.OnCommand(kIdMarkMoveDown);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"MP", "", "HP"}));
+  EXPECT_EQ(List().SelectedRow(), 2);
+
+  QTest::keyClick(&List(), Qt::Key_Delete);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"MP", ""}));
+  EXPECT_EQ(List().SelectedRow(), 1) << "the new last row";
+  List().SelectRow(0);
+  QTest::keyClick(&List(), Qt::Key_Delete);
+  EXPECT_EQ(Names(), std::vector<std::string>{""});
+  EXPECT_EQ(List().SelectedRow(), 0) << "the row that took its place";
+}
+
+TEST_F(MarkListTest, ActivatingARowSendsTheHexViewThereAndKeepsTheFocus) {
+  const QPoint at = CellCentre(1, 0);
+  QTest::mouseDClick(List().viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(frame_.HexView().CaretAddress(), kData + 4);
+  EXPECT_EQ(frame_.ActivePane(), &frame_.Panes());
+  List().SelectRow(2);
+  QTest::keyClick(&List(), Qt::Key_Return);
+  EXPECT_EQ(frame_.HexView().CaretAddress(), kData + 8);
+}
+
+TEST_F(MarkListTest, LongTextsAreCutWithThreeDots) {
+  const QFontMetrics metrics(List().font());
+  const QString text = QStringLiteral("とても長い名前のマーク");
+  const int width = metrics.horizontalAdvance(QStringLiteral("とても...")) + 1;
+  EXPECT_EQ(CListEditView::CutToWidth(text, metrics, width).toStdString(), "とても...");
+  EXPECT_EQ(CListEditView::CutToWidth(text, metrics, 1000), text);
+}
+
+TEST_F(MemEditFrmTest, JumpLogRowsFollowTheLogAndActivateWithoutANewEntry) {
+  ShowAttached();
+  state_.AddJumpLogEntry(0x1000, kJumpBefore, kJumpAddress);
+  state_.AddJumpLogEntry(kData + 0x10, kJumpAfter, kJumpAddress);
+  state_.AddJumpLogEntry(kData + 0x30, kJumpAfter, kJumpFromSearch);
+  CJumpLogView& log = frame_.JumpLog();
+  ASSERT_EQ(log.topLevelItemCount(), 3);
+  EXPECT_EQ(log.headerItem()->text(1).toStdString(), "ジャンプの種類");
+  EXPECT_EQ(log.columnWidth(2), 80);
+  const std::vector<std::vector<std::string>> rows = {
+      {"00001000", "アドレスジャンプ", "ジャンプ前"},
+      {"00400010", "アドレスジャンプ", "ジャンプ後"},
+      {"00400030", "検索結果から", "ジャンプ後"}};
+  for (int row = 0; row < 3; ++row) {
+    for (int column = 0; column < 3; ++column) {
+      EXPECT_EQ(log.topLevelItem(row)->text(column).toStdString(), rows[row][column]);
+    }
+  }
+
+  frame_.OnCommand(kIdShowJumpLog);
+  const QPoint at = log.visualRect(log.model()->index(1, 0)).center();
+  QTest::mouseDClick(log.viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(frame_.HexView().CaretAddress(), kData + 0x10);
+  EXPECT_EQ(state_.jumpLog.size(), 3u);
+
+  log.SelectRow(0);
+  log.setFocus();
+  QTest::keyClick(&log, Qt::Key_Delete);
+  ASSERT_EQ(state_.jumpLog.size(), 2u);
+  EXPECT_EQ(log.topLevelItem(0)->text(0).toStdString(), "00400010");
+  log.OnCommand(kIdMarkMoveDown);
+  EXPECT_EQ(state_.jumpLog[1].address, kData + 0x10);
+  log.SelectRow(0);
+  AnswerValueInput(QStringLiteral("ボス"));
+  log.OnCommand(kIdMarkName);
+  EXPECT_EQ(log.topLevelItem(0)->text(1).toStdString(), "ボス");
+  log.OnMemEditRefresh();
+  EXPECT_EQ(log.topLevelItem(0)->text(1).toStdString(), "検索結果から");
+}
+
+class MainWindowWithMemEditTest : public MemEditFrmTest {
+ protected:
+  void SetUp() override {
+    MemEditFrmTest::SetUp();
+    main_.SetMemEditFrame(&frame_);
+    main_.show();
+  }
+  CMainFrame main_{engine_, state_};
+};
+
+TEST_F(MainWindowWithMemEditTest, MemoryEditorCommandShowsItOnlyWithATarget) {
+  main_.Action(kIdMemoryEditor)->trigger();
+  EXPECT_FALSE(frame_.isVisible());
+  ASSERT_TRUE(engine_.Attach(kGamePid, "GAME.EXE"));
+  state_.SetProcessHandle(engine_.ProcessHandle());
+  main_.Action(kIdMemoryEditor)->trigger();
+  EXPECT_TRUE(frame_.isVisible());
+}
+
+TEST_F(MainWindowWithMemEditTest, ClosingTheMainWindowAsksAVisibleEditorFirst) {
+  Attach();
+  frame_.show();
+  state_.marks = {{kData, "HP"}};
+  state_.markListModified = true;
+
+  ui_.answers = {MessageAnswer::Cancel};
+  EXPECT_FALSE(main_.close());
+  EXPECT_TRUE(main_.isVisible());
+  EXPECT_TRUE(frame_.isVisible());
+  ASSERT_EQ(ui_.messages.size(), 1u);
+
+  ui_.answers = {MessageAnswer::No};
+  EXPECT_TRUE(main_.close());
+  EXPECT_FALSE(main_.isVisible());
+  EXPECT_FALSE(frame_.isVisible());
+}
+
+TEST_F(MainWindowWithMemEditTest, AHiddenEditorDoesNotAsk) {
+  state_.markListModified = true;
+  EXPECT_TRUE(main_.close());
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
+}  // namespace
