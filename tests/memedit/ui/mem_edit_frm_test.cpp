@@ -25,7 +25,9 @@
 #include "memedit/ui/mem_edit_view.h"
 #include "memedit/ui/multi_view.h"
 #include "memedit/ui/struct_edit_view.h"
+#include "search/ui/search_dlg.h"
 #include "search/ui/value_input_dlg.h"
+#include "shell/ui/code_list_view.h"
 #include "shell/ui/main_frame.h"
 #include "shell/ui/resource_ids.h"
 #include "tests/support/fake_process_services.h"
@@ -41,6 +43,7 @@ constexpr uint32_t kData = 0x00400000;
 class MemEditFrmTest : public testing::Test {
  protected:
   void SetUp() override {
+    frame_.resize(640, 480);  // as start-up does
     game_.Map(kData, 4 * CFakeTarget::kPageSize);
     folder_ = fs::temp_directory_path() / ("tavrel-memedit-" + std::to_string(::getpid()));
     fs::create_directories(folder_);
@@ -651,6 +654,21 @@ TEST_F(MainWindowWithMemEditTest, ClosingTheMainWindowAsksAVisibleEditorFirst) {
   EXPECT_TRUE(main_.close());
   EXPECT_FALSE(main_.isVisible());
   EXPECT_FALSE(frame_.isVisible());
+}
+
+TEST_F(MainWindowWithMemEditTest, ASearchHitOpensTheEditorThereWithAJumpLogRow) {
+  ASSERT_TRUE(engine_.Attach(kGamePid, "GAME.EXE"));
+  state_.SetProcessHandle(engine_.ProcessHandle());
+  main_.Action(kIdSearch)->trigger();
+  CSearchDlg* search = main_.View().SearchDlg();
+  ASSERT_NE(search, nullptr);
+  search->openAt(kData + 0x44);
+  EXPECT_TRUE(frame_.isVisible());
+  EXPECT_EQ(frame_.HexView().CaretAddress(), kData + 0x44);
+  EXPECT_EQ(frame_.ActivePane(), &frame_.HexView());
+  ASSERT_EQ(frame_.JumpLog().topLevelItemCount(), 1);
+  EXPECT_EQ(frame_.JumpLog().topLevelItem(0)->text(1).toStdString(), "検索結果から");
+  EXPECT_EQ(frame_.JumpLog().topLevelItem(0)->text(2).toStdString(), "ジャンプ後");
 }
 
 TEST_F(MainWindowWithMemEditTest, AHiddenEditorDoesNotAsk) {

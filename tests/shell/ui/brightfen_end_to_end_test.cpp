@@ -1,7 +1,8 @@
 // Tavrel as a user drives it against a running Brightfen: choose the game in
 // the process selection, then either open a code file whose timer code pins
-// HP and watch from outside that HP stays where the code puts it, or find HP
-// with the memory search and rewrite it there.
+// HP and watch from outside that HP stays where the code puts it, find HP
+// with the memory search and rewrite it there, or mark HP in the memory
+// editor and keep the mark in a mark file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -28,6 +29,10 @@
 #include "codefile/code_file.h"
 #include "engine/code_engine.h"
 #include "memedit/mem_edit_state.h"
+#include "memedit/ui/mark_list_view.h"
+#include "memedit/ui/mem_edit_frm.h"
+#include "memedit/ui/mem_edit_ids.h"
+#include "memedit/ui/mem_edit_view.h"
 #include "platform/program_folder.h"
 #include "process/ui/process_select_dlg.h"
 #include "search/ui/search_dlg.h"
@@ -269,6 +274,79 @@ TEST_F(BrightfenTest, TimerCodeKeepsHpPinnedWhileTheGameRuns) {
   EXPECT_GE(lowest, kPinnedHp - 1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return ReadInt32(*outside, hp) == kPinnedHp; }, 1000));
   EXPECT_EQ(frame.windowTitle().toStdString(), "Tavrel - BRIGHTFEN");
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+// Types text into the next value input dialog and presses OK.
+void TypeIntoValueInput(const QString& text) {
+  QTimer::singleShot(0, [text] {
+    auto* dialog = qobject_cast<CValueInputDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    auto* input = dialog->findChild<QLineEdit*>(QString::number(CValueInputDlg::kIdInput));
+    input->selectAll();
+    QTest::keyClicks(input, text);
+    QTest::keyClick(input, Qt::Key_Return);
+  });
+}
+
+TEST_F(BrightfenTest, NamedMarkOnHpSurvivesSaveNewListAndOpen) {
+  const uint32_t hp = record + kHpOffset;
+  CMemEditFrm memEdit(memEditState, ui);
+  memEdit.resize(640, 480);
+  frame.SetMemEditFrame(&memEdit);
+  frame.Action(kIdMemoryEditor)->trigger();
+  ASSERT_TRUE(memEdit.isVisible());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&memEdit));
+
+  // Click into the hex view, jump to HP with Ctrl+J and mark it with F9.
+  CMemEditView& hexView = memEdit.HexView();
+  const QPoint inHexView(hexView.width() / 2, 40);
+  QTest::mouseClick(&hexView, Qt::LeftButton, {}, inHexView);
+  ASSERT_EQ(memEdit.ActivePane(), &hexView);
+  TypeIntoValueInput(QString::fromStdString(Hex(hp)));
+  QTest::keyClick(&hexView, Qt::Key_J, Qt::ControlModifier);
+  EXPECT_EQ(hexView.CaretAddress(), hp);
+  EXPECT_EQ(memEditState.jumpLog.size(), 2u);
+  // The offscreen platform has no window manager to hand activation back.
+  memEdit.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&memEdit));
+  QTest::keyClick(&hexView, Qt::Key_F9);
+  ASSERT_EQ(memEditState.marks.size(), 1u);
+  EXPECT_EQ(memEditState.marks[0].address, hp);
+
+  // Select the mark's row and name it with the name button.
+  CMarkListView& marks = memEdit.MarkList();
+  ASSERT_EQ(marks.topLevelItemCount(), 1);
+  const QPoint firstRow = marks.visualRect(marks.model()->index(0, 0)).center();
+  QTest::mouseClick(marks.viewport(), Qt::LeftButton, {}, firstRow);
+  ASSERT_EQ(marks.SelectedRow(), 0);
+  TypeIntoValueInput(QStringLiteral("HP"));
+  memEdit.Button(memEdit.MarkListBar(), kIdMarkName)->trigger();
+  EXPECT_EQ(memEditState.marks[0].name, "HP");
+
+  const std::string file =
+      (std::filesystem::temp_directory_path() / ("tavrel-marks-" + std::to_string(::getpid())))
+          .string();
+  ui.saveFileAnswers.push_back(file);
+  memEdit.Action(kIdMarkListSaveAs)->trigger();
+  ASSERT_TRUE(std::filesystem::exists(file + ".mrk"));
+  EXPECT_FALSE(memEditState.markListModified);
+
+  memEdit.Action(kIdMarkListNew)->trigger();
+  EXPECT_EQ(marks.topLevelItemCount(), 0);
+
+  ui.openFileAnswers.push_back(file + ".mrk");
+  memEdit.Action(kIdMarkListOpen)->trigger();
+  std::filesystem::remove(file + ".mrk");
+  ASSERT_EQ(marks.topLevelItemCount(), 1);
+  EXPECT_EQ(marks.topLevelItem(0)->text(0), QString::asprintf("%08X", hp));
+  EXPECT_EQ(marks.topLevelItem(0)->text(1).toStdString(), "HP");
+
+  // Elsewhere in the hex view, double-clicking the mark goes back to HP.
+  QTest::mouseClick(&hexView, Qt::LeftButton, {}, inHexView);
+  EXPECT_NE(hexView.CaretAddress(), hp);
+  QTest::mouseDClick(marks.viewport(), Qt::LeftButton, {}, firstRow);
+  EXPECT_EQ(hexView.CaretAddress(), hp);
   EXPECT_TRUE(ui.messages.empty());
 }
 
