@@ -46,9 +46,10 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Quenwick")
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # The libraries come from dpkg-shlibdeps; setcap runs in the post-install
-# step; the Japanese texts are drawn in IPA Gothic.
+# step; the Japanese texts are drawn in IPA Gothic, and Qt's own dialogs and
+# buttons take theirs from Qt's translations.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, fonts-ipafont-gothic")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcap2-bin, fonts-ipafont-gothic, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(TAVREL_INSTALLED_EXE ${CPACK_PACKAGING_INSTALL_PREFIX}/bin/tavrel)
 configure_file(${TAVREL_DIST_DIR}/debian/postinst.in ${CMAKE_BINARY_DIR}/debian/postinst @ONLY

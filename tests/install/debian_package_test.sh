@@ -11,7 +11,7 @@ debs=("$work"/tavrel_*.deb)
 deb=${debs[0]}
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libcap2-bin fonts-ipafont-gothic libqt6widgets6 libqt6gui6 libqt6core6 libx11-6 libxi6 libc6; do
+for needed in libcap2-bin fonts-ipafont-gothic qt6-translations-l10n libqt6widgets6 libqt6gui6 libqt6core6 libx11-6 libxi6 libc6; do
   grep -qE "(^|, )$needed( |,|$)" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 
