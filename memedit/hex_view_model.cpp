@@ -6,6 +6,7 @@
 
 #include "memedit/hex_clipboard_text.h"
 #include "memedit/mem_edit_state.h"
+#include "platform/number_text.h"
 #include "platform/text_codec.h"
 #include "platform/ui_services.h"
 #include "process/process_services.h"
@@ -15,10 +16,10 @@ namespace {
 constexpr uint64_t kAddressSpace = uint64_t{1} << 32;
 constexpr uint32_t kLastAddress = 0xFFFFFFFF;
 
-int HexDigitValue(uint8_t code) {
-  if (code >= '0' && code <= '9') return code - '0';
-  if (code >= 'a' && code <= 'f') return code - 'a' + 10;
-  return -1;  // upper-case digits included
+// Typing takes only 0-9 and a-f; every other character, A-F included, types nothing.
+int TypedDigitValue(uint8_t code) {
+  if (code >= 'A' && code <= 'F') return -1;
+  return HexDigitValue(static_cast<char>(code));
 }
 
 std::string Format(const char* format, auto... values) {
@@ -279,7 +280,7 @@ void CHexViewModel::MouseUp(const CHexLayout& layout, int x, int y) {
 
 std::optional<uint8_t> CHexViewModel::TypedByte(uint8_t code, uint8_t old) const {
   if (charMode_) return code;
-  const int digit = HexDigitValue(code);
+  const int digit = TypedDigitValue(code);
   if (digit < 0) return std::nullopt;
   return static_cast<uint8_t>(highDigit_ ? (digit << 4) | (old & 0x0F) : (old & 0xF0) | digit);
 }

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
+// The value of a hexadecimal digit in either case; -1 for any other character.
+int HexDigitValue(char c);
+
 // Hexadecimal text, read from its last character backwards: empty is 0,
 // 0-9/A-F/a-f add their value times 16 to the power of their distance from
 // the end (modulo 2^32, so only the last eight digits count), a lower-case

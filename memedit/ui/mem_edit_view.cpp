@@ -242,8 +242,15 @@ void CMemEditView::OnScrollAction(int action) {
     case QAbstractSlider::SliderPageStepAdd:
       model_.Scroll(ScrollRequest::PageDown);
       break;
+    case QAbstractSlider::SliderMove:
+      if (scrollBar_->isSliderDown()) return;  // a dragged thumb acts when released
+      // The wheel over the bar itself: one line, as over the view.
+      model_.Scroll(scrollBar_->sliderPosition() < CHexViewModel::kThumbCentre
+                        ? ScrollRequest::LineUp
+                        : ScrollRequest::LineDown);
+      break;
     default:
-      return;  // dragging the thumb does nothing until it is released
+      return;
   }
   scrollBar_->setSliderPosition(CHexViewModel::kThumbCentre);
   Repaint();

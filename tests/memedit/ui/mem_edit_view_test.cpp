@@ -239,6 +239,11 @@ TEST_F(MemEditViewTest, TheScrollBarStepsAndJumpsAndItsThumbReturnsToTheMiddle) 
                     {}, Qt::NoScrollPhase, false);
   QApplication::sendEvent(view.get(), &wheel);
   EXPECT_EQ(view->Model().Top(), kData + 2 * 33554);
+  QWheelEvent wheelOnBar(QPointF(2, 10), bar->mapToGlobal(QPointF(2, 10)), {}, {0, -120},
+                         Qt::NoButton, {}, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(bar, &wheelOnBar);
+  EXPECT_EQ(view->Model().Top(), kData + 2 * 33554 + 16);
+  EXPECT_EQ(bar->value(), 500);
 }
 
 TEST_F(MemEditViewTest, MarksAreVisitedWithTheirCommands) {
