@@ -70,7 +70,7 @@ const char kMsgNotImplemented[] = "未実装です";
 FileDialogRequest MarkFileRequest() {
   FileDialogRequest request;
   request.filter = kMarkFileFilter;
-  request.folder = ProgramFolder();
+  request.folder = OwnFiles().dialogFolder;
   return request;
 }
 
