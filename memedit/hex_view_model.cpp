@@ -9,6 +9,7 @@
 #include "platform/number_text.h"
 #include "platform/text_codec.h"
 #include "platform/ui_services.h"
+#include "process/address_window.h"
 #include "process/process_services.h"
 
 namespace {
@@ -411,12 +412,12 @@ void CHexViewModel::JumpToAddress(uint32_t address) {
 void CHexViewModel::PointerJump() {
   CProcessHandle* process = Process();
   if (!process) return;
-  uint8_t bytes[4];
-  if (!process->Read(caret_, bytes, sizeof bytes)) return;
-  const uint32_t pointer = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | uint32_t{bytes[3]} << 24;
+  // A pointer that leads out of the window is refused as one that cannot be read.
+  const std::optional<uint32_t> pointer = ReadPointer(*process, caret_);
+  if (!pointer) return;
   state_.AddJumpLogEntry(caret_, kJumpBefore, kJumpPointer);
-  state_.AddJumpLogEntry(pointer, kJumpAfter, kJumpPointer);
-  GoTo(pointer);
+  state_.AddJumpLogEntry(*pointer, kJumpAfter, kJumpPointer);
+  GoTo(*pointer);
 }
 
 void CHexViewModel::ToggleMark() {

@@ -1,6 +1,8 @@
 #include "process/address_window.h"
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 
 namespace {
 
@@ -44,4 +46,21 @@ MemoryRegion CAddressWindow::RegionAt(uint32_t address, const Mapping* next,
   const uint64_t size = std::min(end, base_ + kSize) - (base_ + region.base);
   region.size = static_cast<uint32_t>(std::min(size, kSize - pageSize));
   return region;
+}
+
+std::optional<uint32_t> ReadPointer(CProcessHandle& process, uint32_t address) {
+  const uint64_t base = process.WindowBase();
+  uint8_t bytes[8] = {};
+  const size_t width = base == 0 ? 4 : 8;
+  if (!process.Read(address, bytes, width)) return std::nullopt;
+  uint64_t pointer = 0;
+  for (size_t i = 0; i < width; ++i) pointer |= uint64_t{bytes[i]} << 8 * i;
+  return WindowAddress(base, pointer);
+}
+
+std::string WindowBaseText(uint64_t base) {
+  if (base == 0) return {};
+  char hex[24];
+  std::snprintf(hex, sizeof hex, "%" PRIX64, base);
+  return std::string("基準 0x") + hex;
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -48,3 +49,13 @@ class CAddressWindow {
  private:
   uint64_t base_;
 };
+
+// The window address that the pointer stored at address points to: on a
+// target whose window starts at 0, the 32-bit value there; on one whose
+// window starts higher (a 64-bit program), the 64-bit value there less the
+// base. nullopt when the pointer cannot be read or points outside the window.
+std::optional<uint32_t> ReadPointer(CProcessHandle& process, uint32_t address);
+
+// What the windows show of a target's window base, in UTF-8: "" for a
+// window at 0, else "基準 0x" and the base in hexadecimal.
+std::string WindowBaseText(uint64_t base);

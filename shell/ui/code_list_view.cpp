@@ -173,6 +173,7 @@ void CCodeListView::SyncChecks() {
 
 void CCodeListView::UpdateTitle() {
   frame_.setWindowTitle(QString::fromStdString(commands_.WindowTitle()));
+  frame_.UpdateWindowBase();
 }
 
 int CCodeListView::SelectedRow() const {
@@ -367,7 +368,11 @@ void CCodeListView::OnCodeSettings() {
 void CCodeListView::OnProcessSelect() {
   CProcessSelectDlg dialog(engine_.ProcessServices(), CExcludeList::DefaultPath(), &frame_);
   if (dialog.exec() != QDialog::Accepted) return;
-  if (!engine_.Attach(dialog.ProcessId(), dialog.ExeName())) return;
+  if (!engine_.Attach(dialog.ProcessId(), dialog.ExeName())) {
+    // The title stays as it was, but the base it showed is gone.
+    frame_.UpdateWindowBase();
+    return;
+  }
   memEditState_.SetProcessHandle(engine_.ProcessHandle());
   engine_.CheckDedicated(true);
   UpdateTitle();

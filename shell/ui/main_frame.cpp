@@ -10,6 +10,7 @@
 
 #include "engine/code_engine.h"
 #include "memedit/mem_edit_state.h"
+#include "process/address_window.h"
 #include "shell/ui/code_list_view.h"
 #include "shell/ui/resource_ids.h"
 #include "shell/ui/shell_resources.h"
@@ -190,6 +191,9 @@ void CMainFrame::BuildToolBar() {
 void CMainFrame::BuildStatusBar() {
   auto* idle = new QLabel(ShellString(kIdsIdle));
   statusBar()->addWidget(idle, 1);
+  windowBasePane_ = new QLabel;
+  windowBasePane_->hide();
+  statusBar()->addPermanentWidget(windowBasePane_);
   for (const char* indicator : kIndicators) {
     auto* pane = new QLabel(QString::fromUtf8(indicator));
     pane->setFrameShape(QFrame::Panel);
@@ -251,6 +255,13 @@ void CMainFrame::SyncChecks() {
 
 void CMainFrame::UpdateTitle() {
   view_->UpdateTitle();
+}
+
+void CMainFrame::UpdateWindowBase() {
+  const std::shared_ptr<CProcessHandle>& process = engine_.ProcessHandle();
+  const std::string text = WindowBaseText(process ? process->WindowBase() : 0);
+  windowBasePane_->setText(QString::fromStdString(text));
+  windowBasePane_->setVisible(!text.empty());
 }
 
 void CMainFrame::OnAutoAttached() {

@@ -36,6 +36,10 @@ class CMainFrame : public QMainWindow, private CRunnerHost {
   void RestartRunnerTimer(int interval);
   int RunnerTimerInterval() const { return runnerTimer_.interval(); }
 
+  // Shows the attached target's window base in the status bar, or nothing
+  // when there is no target or its window starts at 0.
+  void UpdateWindowBase();
+
   // The memory editor's frame, once it exists. Closing the main window asks
   // it first, and the memory editor command shows it.
   void SetMemEditFrame(QWidget* frame) { memEditFrame_ = frame; }
@@ -71,5 +75,6 @@ class CMainFrame : public QMainWindow, private CRunnerHost {
   QMenu* codeMenu_ = nullptr;
   QMenu* memoryMenu_ = nullptr;
   QToolBar* toolBar_ = nullptr;
+  QLabel* windowBasePane_ = nullptr;
   QPointer<QWidget> memEditFrame_;
 };

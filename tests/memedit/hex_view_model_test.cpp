@@ -1,6 +1,7 @@
 // The hex view's rules without a window, against the in-memory target.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -524,6 +525,42 @@ TEST_F(HexViewModelTest, JumpsGoThereAndAreLoggedBeforeAndAfter) {
   model.PointerJump();  // unreadable: nothing happens
   EXPECT_EQ(state.jumpLog.size(), 4u);
   EXPECT_EQ(model.Caret(), kHole);
+}
+
+// A 64-bit program loaded above 4 GiB holds absolute 64-bit pointers: the
+// jump goes to the pointer less the window's base, and a pointer that leads
+// out of the window is refused as an unreadable one.
+TEST_F(HexViewModelTest, PointerJumpOnAWindowAboveFourGiBSubtractsTheBase) {
+  constexpr uint64_t kBase = 0x5581A0C00000;
+  game.windowBase = kBase;
+  const uint32_t at = kData + 0x40;
+  struct Case {
+    const char* what;
+    uint64_t pointer;
+    std::optional<uint32_t> to;
+  };
+  const Case cases[] = {
+      {"inside the window", kBase + kData + 0x123, kData + 0x123},
+      {"the window's last byte", kBase + 0xFFFFFFFF, 0xFFFFFFFF},
+      {"below the base", kBase - 0x10, std::nullopt},
+      {"just past the window", kBase + (uint64_t{1} << 32), std::nullopt},
+      {"a 32-bit value", kData + 0x123, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    game.PokeValue<uint64_t>(at, c.pointer);
+    model.GoTo(at);
+    const size_t logged = state.jumpLog.size();
+    model.PointerJump();
+    EXPECT_EQ(model.Caret(), c.to.value_or(at));
+    ASSERT_EQ(state.jumpLog.size(), logged + (c.to ? 2 : 0));
+    if (c.to) {
+      EXPECT_EQ(state.jumpLog.back().address, *c.to);
+    }
+  }
+  model.GoTo(kData + 3 * kPage - 4);  // only four readable bytes left
+  model.PointerJump();
+  EXPECT_EQ(model.Caret(), kData + 3 * kPage - 4);
 }
 
 TEST_F(HexViewModelTest, MarksToggleAndAreVisitedInAddressOrder) {

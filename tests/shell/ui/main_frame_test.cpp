@@ -98,6 +98,13 @@ class MainFrameTest : public testing::Test {
   void Attach() { ASSERT_TRUE(engine_.Attach(kGamePid, "GAME.EXE")); }
   int32_t Counter(int index) const { return game_.PeekValue<int32_t>(kData + 4 * index); }
   std::string Title() const { return frame_.windowTitle().toStdString(); }
+  std::string StatusPanes() const {
+    QStringList panes;
+    for (QLabel* label : frame_.statusBar()->findChildren<QLabel*>()) {
+      if (!label->isHidden()) panes << label->text();
+    }
+    return panes.join('|').toStdString();
+  }
 
   std::string WriteCodeFileWith(const std::string& name, const CodeFileSettings& settings,
                                 std::vector<std::unique_ptr<CCode>> codes) {
@@ -162,9 +169,7 @@ TEST_F(MainFrameTest, MenusToolbarAndStatusBarCarryTheirTexts) {
   EXPECT_EQ(frame_.Action(kIdAppExit)->statusTip().toStdString(),
             "ｱﾌﾟﾘｹｰｼｮﾝを終了し、ﾌｧｲﾙの保存を指示");
 
-  QStringList panes;
-  for (QLabel* label : frame_.statusBar()->findChildren<QLabel*>()) panes << label->text();
-  EXPECT_EQ(panes.join('|').toStdString(), "ﾚﾃﾞｨ|ｶﾅ|CAP|NUM|SCRL");
+  EXPECT_EQ(StatusPanes(), "ﾚﾃﾞｨ|ｶﾅ|CAP|NUM|SCRL");
 }
 
 TEST_F(MainFrameTest, ViewCommandsShowAndHideTheBars) {
@@ -513,6 +518,33 @@ TEST_F(MainFrameTest, TitleNamesTheTargetAndWhetherCodesRunOnIt) {
     View().UpdateTitle();
     EXPECT_EQ(Title(), c.title);
   }
+}
+
+// A native program loaded above 4 GiB: its base shows in the status bar
+// while it is the target, and the title stays as it is.
+TEST_F(MainFrameTest, StatusBarShowsTheBaseOfATargetLoadedAboveFourGiB) {
+  game_.windowBase = 0x5581A0C00000;
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<CProcessSelectDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    const auto rows = dialog->ProcessList()->findItems("game.exe", Qt::MatchExactly);
+    ASSERT_EQ(rows.size(), 1);
+    dialog->ProcessList()->setCurrentItem(rows[0]);
+    dialog->Button(CProcessSelectDlg::kIdSelect)->click();
+  });
+  Command(kIdProcessSelect);
+  EXPECT_EQ(StatusPanes(), "ﾚﾃﾞｨ|基準 0x5581A0C00000|ｶﾅ|CAP|NUM|SCRL");
+  EXPECT_EQ(Title(), "Tavrel - GAME.EXE");
+
+  game_.alive = false;
+  frame_.RestartRunnerTimer(20);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Title() == "Tavrel"; }, 2000));
+  EXPECT_EQ(StatusPanes(), "ﾚﾃﾞｨ|ｶﾅ|CAP|NUM|SCRL");
+
+  services_.AddProcess(kGamePid + 1, "low.exe");
+  ASSERT_TRUE(engine_.Attach(kGamePid + 1, "LOW.EXE"));
+  View().UpdateTitle();
+  EXPECT_EQ(StatusPanes(), "ﾚﾃﾞｨ|ｶﾅ|CAP|NUM|SCRL");
 }
 
 // The items a menu shows enabled when it opens, by command id.
