@@ -41,11 +41,12 @@ const char kMsgWriteFailed[] = "メモリ書き込みに失敗しました。"; 
 
 // The end address field's text before any snapshot.
 constexpr uint32_t kDefaultEnd = 0x3000000;
-// Texts are passed on as the original's fixed buffers hold them.
+// How much of a field's text an action takes.
 constexpr int kAddressTextLength = 15;
 constexpr size_t kValueBufferSize = 64;
 constexpr int kActivatedAddressLength = 31;
 constexpr int kClipboardLimit = 0xC000;
+constexpr int kProgressPaintMs = 16;
 
 QString Hex8(uint32_t value) {
   return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
@@ -79,7 +80,11 @@ CSearchDlg::CSearchDlg(CCodeEngine& engine, QWidget* parent) : QDialog(parent), 
   end_->setText(Hex8(kDefaultEnd));
   search.snapshotProgress = [this](uint32_t blockEnd) {
     end_->setText(Hex8(blockEnd));
-    end_->repaint();
+    // Painting every block would cost more than reading it: once a frame is enough.
+    if (!progressPainted_.isValid() || progressPainted_.elapsed() >= kProgressPaintMs) {
+      end_->repaint();
+      progressPainted_.start();
+    }
   };
   if (search.HitCount() > 0) {
     width_->setCurrentIndex(search.HitWidth());

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
@@ -87,6 +88,7 @@ class CSearchDlg : public QDialog {
   int32_t formatIndex_ = 0;
   int32_t widthIndex_ = 0;
   QTimer hideTimer_;
+  QElapsedTimer progressPainted_;
 
   QTableWidget* hitList_ = nullptr;
   QLineEdit* start_ = nullptr;
