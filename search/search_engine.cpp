@@ -296,7 +296,7 @@ SearchOutcome CSearchEngine::RunSearch(const SearchParams& params, bool snapshot
 void CSearchEngine::StartHitList() {
   hits_.clear();
   hits_.reserve(kInitialHitCapacity);
-  readBuffer_.resize(std::max(kLargeReadSize, kBlockSize));
+  readBuffer_.resize(std::max(kLargeReadSize, kBlockSize) + pageSize_);
 }
 
 template <typename T>
@@ -437,7 +437,7 @@ uint64_t CSearchEngine::HitPagesEnd(size_t i, uint64_t first) const {
 void CSearchEngine::RunNarrowingSearch(const SearchParams& params) {
   const uint32_t value =
       params.valueGiven ? ReadTypedValue(params.valueText, params.format, hitWidth_) : 0;
-  readBuffer_.resize(std::max<size_t>(kLargeReadSize, pageSize_));
+  readBuffer_.resize(kLargeReadSize + pageSize_);
   WithValueType(hitWidth_, params.format == kFormatSigned, [&](auto zero) {
     using T = decltype(zero);
     WithCondition(params.condition, params.valueGiven, static_cast<T>(value),

@@ -252,19 +252,21 @@ void CSearchDlg::OnSnapshot() {
 }
 
 void CSearchDlg::OnSearch() {
-  CFieldReader reader;
   SearchParams params;
-  params.valueText = value_->Bytes(reader, kValueBufferSize);
-  if (reader.Failed()) {
-    engine_.UiServices().ShowMessage(reader.Message());
-    return;
+  params.valueGiven = valueGiven_->isChecked();
+  if (params.valueGiven) {
+    CFieldReader reader;
+    params.valueText = value_->Bytes(reader, kValueBufferSize);
+    if (reader.Failed()) {
+      engine_.UiServices().ShowMessage(reader.Message());
+      return;
+    }
   }
   ClearRows();
   if (delayed_->isChecked()) std::this_thread::sleep_for(std::chrono::milliseconds(kSearchDelayMs));
   params.width = hitListActive_ ? widthIndex_ : width_->currentIndex();
   params.format = hitListActive_ ? formatIndex_ : format_->currentIndex();
   params.condition = condition_->currentIndex();
-  params.valueGiven = valueGiven_->isChecked();
   params.startText = AddressText(start_);
   params.endText = AddressText(end_);
   if (!hitListActive_) {
