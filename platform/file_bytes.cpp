@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace {
 
@@ -33,6 +34,26 @@ std::string FolderOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// As many links in a row as the kernel follows before it gives up (ELOOP).
+constexpr int kMaxLinkHops = 40;
+
+// The file path stands for once the symbolic links at its last part are
+// followed: replacing that file keeps the links pointing at it. A path that
+// does not exist (yet) stands for itself. False for a link loop or a link
+// that cannot be read.
+bool FollowLinks(std::string& path) {
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    char target[PATH_MAX];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+    if (length <= 0 || static_cast<size_t>(length) == sizeof target) return false;
+    const std::string next(target, static_cast<size_t>(length));
+    path = next.front() == '/' ? next : FolderOf(path) + "/" + next;
+  }
+  return false;
 }
 
 bool WriteAll(int fd, std::span<const uint8_t> bytes) {
@@ -92,7 +113,9 @@ bool ReadFileBytes(const std::string& path, size_t maxBytes, std::vector<uint8_t
   return true;
 }
 
-bool ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes) {
+bool ReplaceFileContents(const std::string& linkOrPath, std::span<const uint8_t> bytes) {
+  std::string path = linkOrPath;
+  if (!FollowLinks(path)) return false;
   const std::string folder = FolderOf(path);
   std::string temporary;
   CFileDescriptor file(CreateTemporaryFile(folder, temporary));

@@ -14,6 +14,9 @@
 bool ReadFileBytes(const std::string& path, size_t maxBytes, std::vector<uint8_t>& out);
 
 // Writes bytes to a new file in path's folder, flushes it to the disk and
-// renames it over path. An existing file keeps its permission bits. On
-// failure path is untouched and the new file is removed.
+// renames it over path. When path is a symbolic link (or a chain of them),
+// the file it finally names is replaced the same way, in that file's folder,
+// and the link stays. An existing file keeps its permission bits. On
+// failure path is untouched and the new file is removed. Every file the
+// program writes goes through here.
 bool ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes);

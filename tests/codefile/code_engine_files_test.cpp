@@ -219,6 +219,17 @@ TEST_F(CodeEngineFiles, SavingOverALongerFileLeavesExactlyTheNewBytes) {
   EXPECT_EQ(Entries(), std::set<std::string>{"work.cod"});
 }
 
+TEST_F(CodeEngineFiles, SavingThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
+  fs::create_directories(PathOf("synced"));
+  Put("synced/work.cod", {'o', 'l', 'd'});
+  fs::create_symlink("synced/work.cod", PathOf("work.cod"));
+  std::string path = PathOf("work.cod");
+  ASSERT_TRUE(engine.SaveFile(path));
+  EXPECT_EQ(fs::read_symlink(PathOf("work.cod")), "synced/work.cod");
+  EXPECT_EQ(BytesOf(PathOf("synced/work.cod")), Header({}).I32(0).bytes);
+  EXPECT_EQ(Entries(), (std::set<std::string>{"synced", "work.cod"}));
+}
+
 TEST_F(CodeEngineFiles, SaveOfAStringOverItsLimitFails) {
   failSave_ = [this] { engine.codes[1]->name.assign(64, 'n'); };
   ExpectSaveFailsKeepingTheOldFile();
