@@ -29,11 +29,23 @@ bool IsConfinedName(std::string_view utf8Name) {
   return true;
 }
 
-int OpenSaveFolder() {
-  const std::string folder = SaveFolderPath();
-  if (!MakeParentFolders(folder)) return -1;
-  if (mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return -1;
-  return open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// Opens the save folder, creating it and the folders above it when missing.
+// The save folder itself must not be a symbolic link either: it is opened
+// relative to the folder that holds it, without following one.
+int OpenSaveFolder(const std::string& saveFolder) {
+  if (!MakeParentFolders(saveFolder)) return -1;
+  const size_t slash = saveFolder.rfind('/');
+  const std::string holder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : saveFolder.substr(0, slash);
+  const std::string name = saveFolder.substr(slash == std::string::npos ? 0 : slash + 1);
+  const int parent = open(holder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return -1;
+  int folder = -1;
+  if (mkdirat(parent, name.c_str(), 0777) == 0 || errno == EEXIST)
+    folder = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  close(parent);
+  return folder;
 }
 
 // Enters the folders that name passes through, one at a time and never
@@ -67,11 +79,16 @@ std::optional<std::string> ConfinedSaveName(std::string_view cp932Name) {
 }
 
 std::optional<CSaveFile> CSaveFile::Open(std::string_view cp932Name, Mode mode) {
+  return OpenIn(SaveFolderPath(), cp932Name, mode);
+}
+
+std::optional<CSaveFile> CSaveFile::OpenIn(const std::string& saveFolder,
+                                           std::string_view cp932Name, Mode mode) {
   std::optional<std::string> confined = ConfinedSaveName(cp932Name);
   if (!confined) return std::nullopt;
   std::string& name = *confined;
 
-  const int folder = EnterFolders(OpenSaveFolder(), name);
+  const int folder = EnterFolders(OpenSaveFolder(saveFolder), name);
   if (folder < 0) return std::nullopt;
   // Non-blocking, so that a FIFO placed there cannot hang the run; it is
   // refused below anyway.

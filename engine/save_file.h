@@ -27,10 +27,13 @@ class CSaveFile {
   };
 
   // Opens cp932Name inside the save folder, which is created if missing.
-  // A name that ConfinedSaveName refuses, a symbolic link (the file itself
-  // or a folder on the way) and anything but a regular file cannot be
-  // opened.
+  // A name that ConfinedSaveName refuses, a symbolic link (the file itself,
+  // a folder on the way or the save folder itself) and anything but a
+  // regular file cannot be opened.
   static std::optional<CSaveFile> Open(std::string_view cp932Name, Mode mode);
+  // The same in saveFolder instead of the program's own save folder.
+  static std::optional<CSaveFile> OpenIn(const std::string& saveFolder, std::string_view cp932Name,
+                                         Mode mode);
 
   CSaveFile(CSaveFile&& other) noexcept;
   CSaveFile& operator=(CSaveFile&& other) noexcept;

@@ -244,3 +244,41 @@ TEST_F(DataFileLineTest, FilesInSubfoldersOfTheSaveFolderAreAllowed) {
 }
 
 }  // namespace
+
+// A save folder of the test's own, so that replacing it with a link does not
+// disturb other tests using the real one.
+class SaveFolderLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tavrel-save-folder-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    fs::create_directories(root_ / "program");
+    fs::create_directories(root_ / "elsewhere");
+    std::ofstream(root_ / "elsewhere" / "a.dat", std::ios::binary) << "secret";
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string Program() const { return (root_ / "program" / "save").string(); }
+
+  fs::path root_;
+};
+
+TEST_F(SaveFolderLinkTest, ASaveFolderThatIsALinkIsRefused) {
+  for (const fs::path& target : {fs::path("../elsewhere"), root_ / "elsewhere"}) {
+    fs::create_directory_symlink(target, root_ / "program" / "save");
+    EXPECT_FALSE(CSaveFile::OpenIn(Program(), "a.dat", CSaveFile::Mode::Read)) << target;
+    EXPECT_FALSE(CSaveFile::OpenIn(Program(), "a.dat", CSaveFile::Mode::Write)) << target;
+    EXPECT_FALSE(CSaveFile::OpenIn(Program(), "new.dat", CSaveFile::Mode::Write)) << target;
+    EXPECT_FALSE(fs::exists(root_ / "elsewhere" / "new.dat")) << target;
+    fs::remove(root_ / "program" / "save");
+  }
+}
+
+TEST_F(SaveFolderLinkTest, AMissingSaveFolderIsCreatedAsAFolder) {
+  auto file = CSaveFile::OpenIn(Program(), "new.dat", CSaveFile::Mode::Write);
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(file->WriteAll("ok", 2));
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(root_ / "program" / "save")));
+  EXPECT_EQ(fs::file_size(root_ / "program" / "save" / "new.dat"), 2u);
+}
