@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
   libx11-dev libxi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-ipafont-gothic xdg-utils
+  fonts-ipafont-gothic xdg-utils qt6-translations-l10n
   xvfb xauth libxtst6
   desktop-file-utils appstream dpkg-dev file
 )

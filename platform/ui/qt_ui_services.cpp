@@ -69,22 +69,42 @@ std::optional<std::string> ChosenPath(const QString& path) {
   return path.toStdString();
 }
 
+std::optional<std::string> AskFileName(const FileDialogRequest& request,
+                                       QFileDialog::AcceptMode mode) {
+  const std::unique_ptr<QFileDialog> dialog = CreateFileDialog(request, mode, DialogParent());
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
+  return ChosenPath(dialog->selectedFiles().constFirst());
+}
+
 }  // namespace
+
+std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, MessageButtons buttons,
+                                              MessageIcon icon, QWidget* parent) {
+  return std::make_unique<QMessageBox>(ToQt(icon), kCaption, FromUtf8(text), ToQt(buttons), parent);
+}
+
+std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request,
+                                              QFileDialog::AcceptMode mode, QWidget* parent) {
+  auto dialog = std::make_unique<QFileDialog>(parent, FromUtf8(request.title),
+                                              FromUtf8(request.folder), FromUtf8(request.filter));
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAcceptMode(mode);
+  dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
+                                                      : QFileDialog::AnyFile);
+  return dialog;
+}
 
 MessageAnswer CQtUiServices::ShowMessage(const std::string& text, MessageButtons buttons,
                                          MessageIcon icon) {
-  QMessageBox box(ToQt(icon), kCaption, FromUtf8(text), ToQt(buttons), DialogParent());
-  return FromQt(box.exec());
+  return FromQt(CreateMessageBox(text, buttons, icon, DialogParent())->exec());
 }
 
 std::optional<std::string> CQtUiServices::AskOpenFileName(const FileDialogRequest& request) {
-  return ChosenPath(QFileDialog::getOpenFileName(
-      DialogParent(), FromUtf8(request.title), FromUtf8(request.folder), FromUtf8(request.filter)));
+  return AskFileName(request, QFileDialog::AcceptOpen);
 }
 
 std::optional<std::string> CQtUiServices::AskSaveFileName(const FileDialogRequest& request) {
-  return ChosenPath(QFileDialog::getSaveFileName(
-      DialogParent(), FromUtf8(request.title), FromUtf8(request.folder), FromUtf8(request.filter)));
+  return AskFileName(request, QFileDialog::AcceptSave);
 }
 
 bool CQtUiServices::SetClipboardText(const std::string& text) {

@@ -1,7 +1,20 @@
 // The user-interface services on Qt widgets.
 #pragma once
 
+#include <QFileDialog>
+#include <QMessageBox>
+#include <memory>
+
 #include "platform/ui_services.h"
+
+// The message box the services show: the caption "Tavrel", the text, the
+// buttons and the icon.
+std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, MessageButtons buttons,
+                                              MessageIcon icon, QWidget* parent);
+// The file dialog the services show. It is Qt's own dialog, not the
+// desktop's, so that it speaks Japanese with the rest of the program.
+std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request,
+                                              QFileDialog::AcceptMode mode, QWidget* parent);
 
 class CQtUiServices : public CUiServices {
  public:

@@ -4,6 +4,7 @@
 
 #include "engine/code_engine.h"
 #include "memedit/ui/mem_edit_frm.h"
+#include "platform/ui/qt_japanese.h"
 #include "shell/ui/about_dlg.h"
 #include "shell/ui/main_frame.h"
 #include "shell/ui/resource_ids.h"
@@ -11,6 +12,7 @@
 
 CMainApp::CMainApp(int& argc, char** argv, CMemEditState& memEditState)
     : application_(argc, argv), memEditState_(memEditState) {
+  InstallQtJapanese(application_);
   QApplication::setApplicationName(ShellString(kIdsAppTitle));
   QApplication::setOrganizationName(QStringLiteral("Quenwick"));
   QApplication::setWindowIcon(ApplicationIcon());
