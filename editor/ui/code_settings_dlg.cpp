@@ -91,6 +91,9 @@ CCodeSettingsDlg::CCodeSettingsDlg(QWidget* parent) : QDialog(parent) {
   startDelayEdit_->setText(Utf8(form.startDelay));
   stepLimitCheck_->setChecked(form.stepLimitOn);
   maxStepsEdit_->setText(Utf8(form.maxSteps));
+  // The first field that takes typing (the dedicated name is read-only);
+  // the dialog selects its text when it opens.
+  intervalEdit_->setFocus();
 }
 
 void CCodeSettingsDlg::SetDedicated(const std::string& exeName) {

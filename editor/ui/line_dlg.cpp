@@ -64,6 +64,8 @@ CCodeLine* CLineDlg::EditedLine() const {
 }
 
 void CLineDlg::ShowEditedLine() {
+  // The dialog selects the focused field's text when it opens.
+  if (firstEdit_) firstEdit_->setFocus();
   if (Engine().editingNewLine) return;
   if (CCodeLine* line = EditedLine()) Show(*line);
 }
@@ -91,6 +93,7 @@ QComboBox* CLineDlg::AddCombo(int id, std::initializer_list<const char*> entries
 CCp932LineEdit* CLineDlg::AddEdit(int id, size_t maxBytes) {
   auto* edit = new CCp932LineEdit(maxBytes, this);
   edit->setObjectName(QString::number(id));
+  if (!firstEdit_) firstEdit_ = edit;
   return edit;
 }
 

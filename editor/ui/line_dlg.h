@@ -61,7 +61,9 @@ class CLineDlg : public QDialog {
   // templateId becomes the dialog's object name.
   CLineDlg(uint8_t kind, int templateId, const char* title, QWidget* parent);
 
-  // Subclasses call this at the end of their constructor.
+  // Subclasses call this at the end of their constructor. It also gives
+  // the first text field the keyboard focus, so that typing starts there
+  // and Enter still presses OK.
   void ShowEditedLine();
   virtual void Show(const CCodeLine& line) = 0;
   // Reads the controls in order; writes line only when the reader has not failed.
@@ -94,6 +96,7 @@ class CLineDlg : public QDialog {
   QGridLayout* grid_ = nullptr;
   QComboBox* width_ = nullptr;
   QComboBox* sign_ = nullptr;
+  CCp932LineEdit* firstEdit_ = nullptr;
 };
 
 // The fixed-pitch font in which indented lines and expressions line up

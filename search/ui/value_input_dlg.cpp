@@ -53,6 +53,7 @@ CValueInputDlg::CValueInputDlg(unsigned formats, QWidget* parent) : QDialog(pare
   body->addWidget(input_);
   body->addWidget(buttons);
   ShowInput();
+  input_->setFocus();
 }
 
 CValueInputDlg::Format CValueInputDlg::SelectedFormat() const {
@@ -77,12 +78,17 @@ void CValueInputDlg::SetTitle(const std::string& title) {
 void CValueInputDlg::ShowInput() {
   switch (SelectedFormat()) {
     case kDecimal:
-      return input_->setText(QString::fromStdString(FormatDecimal(value_)));
+      input_->setText(QString::fromStdString(FormatDecimal(value_)));
+      break;
     case kHex:
-      return input_->setText(QString::fromStdString(FormatHex8(value_)));
+      input_->setText(QString::fromStdString(FormatHex8(value_)));
+      break;
     case kString:
-      return input_->SetBytes(text_);
+      input_->SetBytes(text_);
+      break;
   }
+  // Typing replaces the value shown.
+  input_->selectAll();
 }
 
 void CValueInputDlg::accept() {

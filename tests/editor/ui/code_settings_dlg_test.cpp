@@ -84,6 +84,19 @@ TEST_F(CodeSettingsDlgTest, ShowsTheSettingsAndKeepsTheStepCountWhenTheLimitIsOf
   EXPECT_TRUE(Control<QWidget>(dlg.get(), CCodeSettingsDlg::kIdMaxSteps)->isEnabled());
 }
 
+TEST_F(CodeSettingsDlgTest, OpensTypingIntoTheTimerIntervalAndEnterPressesOk) {
+  Open();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+  auto* interval = Control<QLineEdit>(dlg.get(), CCodeSettingsDlg::kIdTimerInterval);
+  ASSERT_EQ(QApplication::focusWidget(), interval);
+  EXPECT_EQ(interval->selectedText(), "1000");
+  QTest::keyClicks(interval, "250");
+  QTest::keyClick(interval, Qt::Key_Return);
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(dlg->result(), QDialog::Accepted);
+  EXPECT_EQ(engine.timerInterval, 250);
+}
+
 TEST_F(CodeSettingsDlgTest, ANegativeIntervalIsRefusedAndZeroIsTaken) {
   Open();
   SetText(dlg.get(), CCodeSettingsDlg::kIdTimerInterval, "-1");

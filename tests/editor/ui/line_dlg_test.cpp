@@ -21,6 +21,7 @@
 #include "engine/formula_token.h"
 #include "platform/text_codec.h"
 #include "tests/editor/ui/editor_ui_fixture.h"
+#include "tests/support/line_builders.h"
 
 namespace {
 
@@ -214,6 +215,46 @@ CAssignLine SampleAssignment() {
   line.op2Kind = Variable;
   line.op2 = 7;
   return line;
+}
+
+TEST_F(LineDlgTest, EachDialogOpensTypingIntoItsFirstTextFieldAndEnterPressesOk) {
+  using namespace lines;
+  auto formula = std::make_unique<CFormulaLine>();
+  formula->source = "val[1]=1;";
+  struct Case {
+    std::unique_ptr<CCodeLine> line;
+    int firstField;
+    const char* shown;  // the field's text when the dialog opens
+    const char* typed;
+  };
+  Case cases[] = {
+      {Assign(ToMem(0x1234), Dec(5), kOpAdd, Var(7)), CAssignDlg::kIdDest, "00001234", "ABC"},
+      {Condition(Var(3), kCmpEq, Hex(1)), CConditionDlg::kIdOp1, "3", "4"},
+      {Label("start"), CLabelDlg::kIdName, "start", "loop"},
+      {JumpToLabel("start"), CJumpDlg::kIdLabel, "start", "loop"},
+      {KeyCheck(3, 'A'), CKeyCheckDlg::kIdVariable, "3", "9"},
+      {Message("hello"), CMessageDlg::kIdText, "hello", "bye"},
+      {Save(Literal(0x500), Literal(4), "a.dat"), CSaveDlg::kIdAddr, "500", "600"},
+      {Load(Literal(0x500), "a.dat"), CLoadDlg::kIdAddr, "500", "600"},
+      {std::move(formula), CFormulaDlg::kIdSource, "val[1]=1;", "val[2]=2;"},
+  };
+  for (Case& c : cases) {
+    const int kind = c.line->kind;
+    engine.editingNewLine = false;
+    engine.editedLine = c.line.get();
+    dlg = CreateLineDlg(c.line->kind, nullptr);
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get())) << kind;
+    auto* field = Control<QLineEdit>(dlg.get(), c.firstField);
+    ASSERT_EQ(QApplication::focusWidget(), field) << kind;
+    EXPECT_EQ(field->selectedText().toStdString(), c.shown) << kind;
+
+    QTest::keyClicks(QApplication::focusWidget(), c.typed);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(dlg->result(), QDialog::Accepted) << kind << " " << LastMessage();
+    EXPECT_FALSE(dlg->isVisible()) << kind;
+    EXPECT_EQ(Shown(c.firstField), c.typed) << kind;
+  }
 }
 
 TEST_F(LineDlgTest, AssignmentShowsItsFieldsInTheirFormats) {

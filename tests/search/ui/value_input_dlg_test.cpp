@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -84,6 +85,20 @@ TEST_F(ValueInputDlgTest, OfferedFormatsAreListedInTheirOrderAndTheFirstFillsThe
     EXPECT_EQ(dlg->findChild<QPushButton*>(QString::number(CValueInputDlg::kIdCancel))->text(),
               "ｷｬﾝｾﾙ");
   }
+}
+
+TEST_F(ValueInputDlgTest, OpensTypingOverTheSelectedValueAndEnterPressesOk) {
+  dlg = std::make_unique<CValueInputDlg>(CValueInputDlg::kDecimal | CValueInputDlg::kHex);
+  dlg->SetValue(1234);
+  dlg->show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+  ASSERT_EQ(QApplication::focusWidget(), Input());
+  EXPECT_EQ(Input()->selectedText(), "1234");
+  QTest::keyClicks(Input(), "99");
+  QTest::keyClick(Input(), Qt::Key_Return);
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(dlg->result(), QDialog::Accepted);
+  EXPECT_EQ(dlg->Value(), 99);
 }
 
 TEST_F(ValueInputDlgTest, HexOnlyDisablesTheListAndShowsEightDigits) {
