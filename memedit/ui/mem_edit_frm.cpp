@@ -20,6 +20,7 @@
 #include "memedit/ui/struct_edit_view.h"
 #include "platform/program_folder.h"
 #include "platform/ui_services.h"
+#include "process/address_window.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ constexpr int kHexViewHeight = 240;
 constexpr int kPanesHeight = 160;
 constexpr int kNoticePaneWidth = 200;
 
+const char kTitle[] = "メモリエディタ";
 const char kMarkFileFilter[] = "Tavrelマークファイル(*.mrk)";
 const char kMsgUnsavedMarks[] = "マークリストが変更されています。\n保存しますか？";
 const char kMsgReadFailed[] = "ファイル読み込みに失敗しました";
@@ -79,7 +81,7 @@ FileDialogRequest MarkFileRequest() {
 CMemEditFrm::CMemEditFrm(CMemEditState& state, CUiServices& ui, QWidget* parent)
     : QMainWindow(parent), state_(state), ui_(ui) {
   setObjectName(QString::number(kIdrMemEditFrm));
-  setWindowTitle(QStringLiteral("メモリエディタ"));
+  UpdateTitle();
   BuildPanes();
   BuildMenus();
   BuildToolBars();
@@ -205,6 +207,7 @@ void CMemEditFrm::BuildStatusBar() {
 
 void CMemEditFrm::setVisible(bool visible) {
   if (visible && !state_.ProcessHandle()) return;
+  if (visible) UpdateTitle();
   QMainWindow::setVisible(visible);
 }
 
@@ -333,7 +336,17 @@ void CMemEditFrm::Refresh() {
 
 void CMemEditFrm::OnTimer() {
   if (realTimeUpdate_) Refresh();
-  if (isVisible()) UpdateCommandStates();
+  if (!isVisible()) return;
+  UpdateCommandStates();
+  UpdateTitle();
+}
+
+void CMemEditFrm::UpdateTitle() {
+  const std::shared_ptr<CProcessHandle>& process = state_.ProcessHandle();
+  const std::string base = WindowBaseText(process ? process->WindowBase() : 0);
+  QString title = QString::fromUtf8(kTitle);
+  if (!base.empty()) title += ' ' + QString::fromStdString(base);
+  if (title != windowTitle()) setWindowTitle(title);
 }
 
 void CMemEditFrm::OnMemEditGoto(uint32_t address, int flags) {

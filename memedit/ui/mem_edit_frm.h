@@ -86,6 +86,8 @@ class CMemEditFrm : public QMainWindow, public CMemEditFrameLink {
   void ShowJumpLog();
   void Refresh();
   void OnTimer();
+  // The title, followed by the target's window base when it is not 0.
+  void UpdateTitle();
 
   // The unsaved-marks prompt: false when the caller must stop.
   bool PromptUnsavedMarks();

@@ -104,6 +104,19 @@ TEST_F(MemEditFrmTest, StaysInvisibleWithoutATarget) {
   EXPECT_TRUE(frame_.isVisible());
 }
 
+// A native program loaded above 4 GiB: the title names its base after the
+// window's own title, and follows the handle the main window hands over.
+TEST_F(MemEditFrmTest, TitleShowsTheBaseOfATargetLoadedAboveFourGiB) {
+  game_.windowBase = 0x7F12345000;
+  ShowAttached();
+  EXPECT_EQ(frame_.windowTitle().toStdString(), "メモリエディタ 基準 0x7F12345000");
+
+  services_.AddProcess(kGamePid + 1, "low.exe");
+  state_.SetProcessHandle(services_.OpenProcess(kGamePid + 1));
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return frame_.windowTitle().toStdString() == "メモリエディタ"; }, 2000));
+}
+
 TEST_F(MemEditFrmTest, CloseWithModifiedMarksAsksAndFollowsTheAnswer) {
   ShowAttached();
   SetMarks({{kData, "HP"}});
