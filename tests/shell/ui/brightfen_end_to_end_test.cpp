@@ -42,6 +42,7 @@
 #include "shell/ui/resource_ids.h"
 #include "tests/shell/code_builder.h"
 #include "tests/support/recording_ui_services.h"
+#include "tests/support/ui/status_bar_text.h"
 
 extern char** environ;
 
@@ -147,6 +148,9 @@ class BrightfenTest : public testing::Test {
     frame.Action(kIdProcessSelect)->trigger();
     ASSERT_EQ(engine.attachedPid, game.Pid());
     EXPECT_EQ(frame.windowTitle().toStdString(), "Tavrel - BRIGHTFEN");
+    // Loaded below 4 GiB: its addresses are the absolute ones, no base is shown.
+    EXPECT_EQ(engine.ProcessHandle()->WindowBase(), 0u);
+    EXPECT_EQ(ShownStatusPanes(frame), "ﾚﾃﾞｨ|ｶﾅ|CAP|NUM|SCRL");
     // The game may still be starting: its record appears once it runs.
     outside = services->OpenProcess(game.Pid());
     ASSERT_TRUE(outside);

@@ -33,6 +33,7 @@
 #include "tests/shell/code_builder.h"
 #include "tests/support/fake_process_services.h"
 #include "tests/support/recording_ui_services.h"
+#include "tests/support/ui/status_bar_text.h"
 
 namespace {
 
@@ -98,13 +99,7 @@ class MainFrameTest : public testing::Test {
   void Attach() { ASSERT_TRUE(engine_.Attach(kGamePid, "GAME.EXE")); }
   int32_t Counter(int index) const { return game_.PeekValue<int32_t>(kData + 4 * index); }
   std::string Title() const { return frame_.windowTitle().toStdString(); }
-  std::string StatusPanes() const {
-    QStringList panes;
-    for (QLabel* label : frame_.statusBar()->findChildren<QLabel*>()) {
-      if (!label->isHidden()) panes << label->text();
-    }
-    return panes.join('|').toStdString();
-  }
+  std::string StatusPanes() const { return ShownStatusPanes(frame_); }
 
   std::string WriteCodeFileWith(const std::string& name, const CodeFileSettings& settings,
                                 std::vector<std::unique_ptr<CCode>> codes) {

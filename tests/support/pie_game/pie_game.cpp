@@ -7,9 +7,10 @@
 //   base     where the executable's first byte lies (absolute)
 //   record   the game record (offset)
 //   hp       the record's hit points, 100 at the start (offset)
+//   ticks    the record's count of ticks (offset)
 //   gold     the gold on the heap, GoldValue() (offset)
 //
-// With --tick, every 100 ms one hit point goes and the record's tick count
+// With --tick, every 200 ms one hit point goes and the record's tick count
 // grows, so that pinning the hit points can be watched.
 #include <poll.h>
 #include <unistd.h>
@@ -23,6 +24,8 @@
 extern "C" const char __executable_start;
 
 namespace {
+
+constexpr int kTickMs = 200;
 
 struct GameRecord {
   int32_t level;
@@ -78,6 +81,7 @@ int main(int argc, char** argv) {
   Offer("base", reinterpret_cast<uintptr_t>(&__executable_start));
   Offer("record", Offset(&g_record));
   Offer("hp", Offset(&g_record.hp));
+  Offer("ticks", Offset(&g_record.ticks));
   Offer("gold", Offset(gold.get()));
   std::printf("ready\n");
   std::fflush(stdout);
@@ -85,7 +89,7 @@ int main(int argc, char** argv) {
   std::string line;
   bool ended = false;
   while (!ended) {
-    if (ReadLine(line, ticking ? 100 : -1, ended)) {
+    if (ReadLine(line, ticking ? kTickMs : -1, ended)) {
       if (line == "exit") break;
     } else if (ticking && !ended) {
       Tick();

@@ -1,0 +1,136 @@
+// Tavrel as a user drives it against a native position-independent game
+// (pie_game), which loads far above 4 GiB at a new address on every start:
+// choose it in the process selection, see its base in the status bar, open a
+// code file that pins its hit points by their offset, restart the game and
+// attach again: the same code keeps pinning them.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "codefile/code_file.h"
+#include "engine/code_engine.h"
+#include "memedit/mem_edit_state.h"
+#include "process/process_services.h"
+#include "process/ui/process_select_dlg.h"
+#include "shell/ui/main_frame.h"
+#include "shell/ui/resource_ids.h"
+#include "tests/support/line_builders.h"
+#include "tests/support/recording_ui_services.h"
+#include "tests/support/target_process.h"
+#include "tests/support/ui/status_bar_text.h"
+
+namespace {
+
+constexpr int32_t kPinnedHp = 999;
+
+class CPieGame : public CTargetProcess {
+ public:
+  CPieGame() : CTargetProcess({}, {"--tick"}, TAVREL_PIE_GAME_PATH) {}
+};
+
+int32_t ReadInt32(CProcessHandle& target, uint32_t address) {
+  int32_t value = -1;
+  target.Read(address, &value, sizeof value);
+  return value;
+}
+
+// Picks the game's row in the process selection dialog once it is up.
+void ChooseInProcessSelection(uint32_t pid) {
+  QTimer::singleShot(0, [pid] {
+    auto* dialog = qobject_cast<CProcessSelectDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    const auto rows = dialog->ProcessList()->findItems(QString::number(pid), Qt::MatchExactly, 1);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]->text(0).toStdString(), "pie_game");
+    dialog->ProcessList()->setCurrentItem(rows[0]);
+    dialog->Button(CProcessSelectDlg::kIdSelect)->click();
+  });
+}
+
+std::string WriteHpCodeFile(uint32_t hp) {
+  CodeFileSettings settings;
+  settings.timerInterval = 100;
+  settings.startDelay = 0;
+  std::vector<std::unique_ptr<CCode>> codes;
+  codes.push_back(lines::NamedCode("HP", lines::Copy(lines::ToMem(hp), lines::Dec(kPinnedHp))));
+  codes[0]->activation = kActivationTimer;
+  codes[0]->enabled = 1;
+  std::vector<uint8_t> bytes;
+  EXPECT_TRUE(WriteCodeFile(settings, codes, bytes));
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("tavrel-pie-hp-" + std::to_string(::getpid()) + ".cod"))
+                               .string();
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+std::string BaseText(uint64_t base) {
+  return "基準 0x" + QString::number(base, 16).toUpper().toStdString();
+}
+
+TEST(PieGameEndToEndTest, CodeFilePinsHpByOffsetAcrossARestart) {
+  std::unique_ptr<CProcessServices> services = CreateSystemProcessServices();
+  CRecordingUiServices ui;
+  CMemEditState memEditState;
+  CCodeEngine engine(*services, ui);
+  CMainFrame frame(engine, memEditState);
+  frame.show();
+
+  uint64_t firstBase = 0;
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    CPieGame game;
+    ASSERT_TRUE(game.Ready());
+    const uint32_t hp = game.Address("hp");
+    const uint32_t ticks = game.Address("ticks");
+
+    ChooseInProcessSelection(game.Pid());
+    frame.Action(kIdProcessSelect)->trigger();
+    ASSERT_EQ(engine.attachedPid, game.Pid());
+    EXPECT_EQ(frame.windowTitle().toStdString(), "Tavrel - PIE_GAME");
+    EXPECT_EQ(ShownStatusPanes(frame),
+              "ﾚﾃﾞｨ|" + BaseText(game.Offered("base")) + "|ｶﾅ|CAP|NUM|SCRL");
+
+    if (start == 0) {
+      firstBase = game.Offered("base");
+      const std::string file = WriteHpCodeFile(hp);
+      ui.openFileAnswers.push_back(file);
+      frame.Action(kIdFileOpen)->trigger();
+      std::filesystem::remove(file);
+      ASSERT_EQ(engine.codes.size(), 1u);
+    } else {
+      EXPECT_NE(game.Offered("base"), firstBase) << "a new start loads elsewhere";
+    }
+
+    std::shared_ptr<CProcessHandle> outside = services->OpenProcess(game.Pid());
+    ASSERT_TRUE(outside);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadInt32(*outside, hp) == kPinnedHp; }, 5000));
+    // A game tick takes one hit point off; the next run of the code puts it
+    // back. Watch four game ticks.
+    const int32_t startTicks = ReadInt32(*outside, ticks);
+    int32_t lowest = kPinnedHp;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          lowest = std::min(lowest, ReadInt32(*outside, hp));
+          return ReadInt32(*outside, ticks) >= startTicks + 4;
+        },
+        10000));
+    EXPECT_GE(lowest, kPinnedHp - 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadInt32(*outside, hp) == kPinnedHp; }, 1000));
+  }
+  // When the game is gone the runner lets it go, and its base with it.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return frame.windowTitle() == "Tavrel"; }, 5000));
+  EXPECT_EQ(ShownStatusPanes(frame), "ﾚﾃﾞｨ|ｶﾅ|CAP|NUM|SCRL");
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+}  // namespace
