@@ -97,6 +97,9 @@ CMemEditFrm::CMemEditFrm(CMemEditState& state, CUiServices& ui, QWidget* parent)
 CMemEditFrm::~CMemEditFrm() {
   timer_.stop();
   state_.jumpLogChanged = nullptr;
+  // Destroying the child widgets moves the focus, which must no longer reach
+  // this half-destroyed frame.
+  disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 void CMemEditFrm::BuildPanes() {
