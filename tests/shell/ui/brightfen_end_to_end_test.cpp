@@ -42,6 +42,7 @@
 #include "shell/ui/resource_ids.h"
 #include "tests/shell/code_builder.h"
 #include "tests/support/recording_ui_services.h"
+#include "tests/support/ui/process_selection.h"
 #include "tests/support/ui/status_bar_text.h"
 
 extern char** environ;
@@ -123,19 +124,6 @@ int32_t ReadInt32(CProcessHandle& target, uint32_t address) {
   return value;
 }
 
-// Picks the game's row in the process selection dialog once it is up.
-void ChooseInProcessSelection(uint32_t pid) {
-  QTimer::singleShot(0, [pid] {
-    auto* dialog = qobject_cast<CProcessSelectDlg*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    const auto rows = dialog->ProcessList()->findItems(QString::number(pid), Qt::MatchExactly, 1);
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0]->text(0).toStdString(), "brightfen");
-    dialog->ProcessList()->setCurrentItem(rows[0]);
-    dialog->Button(CProcessSelectDlg::kIdSelect)->click();
-  });
-}
-
 // Starts Brightfen, attaches to it through the process selection and finds
 // its record from outside.
 class BrightfenTest : public testing::Test {
@@ -144,7 +132,7 @@ class BrightfenTest : public testing::Test {
     ASSERT_TRUE(std::filesystem::exists(gamePath)) << "build the brightfen target";
     ASSERT_NE(game.Pid(), 0u);
     frame.show();
-    ChooseInProcessSelection(game.Pid());
+    ChooseInProcessSelection(game.Pid(), "brightfen");
     frame.Action(kIdProcessSelect)->trigger();
     ASSERT_EQ(engine.attachedPid, game.Pid());
     EXPECT_EQ(frame.windowTitle().toStdString(), "Tavrel - BRIGHTFEN");

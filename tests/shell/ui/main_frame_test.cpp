@@ -33,6 +33,7 @@
 #include "tests/shell/code_builder.h"
 #include "tests/support/fake_process_services.h"
 #include "tests/support/recording_ui_services.h"
+#include "tests/support/ui/process_selection.h"
 #include "tests/support/ui/status_bar_text.h"
 
 namespace {
@@ -519,14 +520,7 @@ TEST_F(MainFrameTest, TitleNamesTheTargetAndWhetherCodesRunOnIt) {
 // while it is the target, and the title stays as it is.
 TEST_F(MainFrameTest, StatusBarShowsTheBaseOfATargetLoadedAboveFourGiB) {
   game_.windowBase = 0x5581A0C00000;
-  QTimer::singleShot(0, [] {
-    auto* dialog = qobject_cast<CProcessSelectDlg*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    const auto rows = dialog->ProcessList()->findItems("game.exe", Qt::MatchExactly);
-    ASSERT_EQ(rows.size(), 1);
-    dialog->ProcessList()->setCurrentItem(rows[0]);
-    dialog->Button(CProcessSelectDlg::kIdSelect)->click();
-  });
+  ChooseInProcessSelection(kGamePid, "game.exe");
   Command(kIdProcessSelect);
   EXPECT_EQ(StatusPanes(), "ﾚﾃﾞｨ|基準 0x5581A0C00000|ｶﾅ|CAP|NUM|SCRL");
   EXPECT_EQ(Title(), "Tavrel - GAME.EXE");
@@ -643,14 +637,7 @@ TEST_F(MainFrameTest, AcceleratorsReachTheCommandsWhileTheWindowIsActive) {
 }
 
 TEST_F(MainFrameTest, ProcessSelectionAttachesAndHandsTheHandleOver) {
-  QTimer::singleShot(0, [] {
-    auto* dialog = qobject_cast<CProcessSelectDlg*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    const auto rows = dialog->ProcessList()->findItems("game.exe", Qt::MatchExactly);
-    ASSERT_EQ(rows.size(), 1);
-    dialog->ProcessList()->setCurrentItem(rows[0]);
-    dialog->Button(CProcessSelectDlg::kIdSelect)->click();
-  });
+  ChooseInProcessSelection(kGamePid, "game.exe");
   Command(kIdProcessSelect);
   EXPECT_EQ(engine_.attachedPid, kGamePid);
   EXPECT_EQ(engine_.attachedExe, "GAME.EXE");

@@ -6,11 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <QApplication>
-#include <QPushButton>
 #include <QTest>
-#include <QTimer>
-#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 
@@ -18,12 +14,12 @@
 #include "engine/code_engine.h"
 #include "memedit/mem_edit_state.h"
 #include "process/process_services.h"
-#include "process/ui/process_select_dlg.h"
 #include "shell/ui/main_frame.h"
 #include "shell/ui/resource_ids.h"
 #include "tests/support/line_builders.h"
 #include "tests/support/recording_ui_services.h"
 #include "tests/support/target_process.h"
+#include "tests/support/ui/process_selection.h"
 #include "tests/support/ui/status_bar_text.h"
 
 namespace {
@@ -39,19 +35,6 @@ int32_t ReadInt32(CProcessHandle& target, uint32_t address) {
   int32_t value = -1;
   target.Read(address, &value, sizeof value);
   return value;
-}
-
-// Picks the game's row in the process selection dialog once it is up.
-void ChooseInProcessSelection(uint32_t pid) {
-  QTimer::singleShot(0, [pid] {
-    auto* dialog = qobject_cast<CProcessSelectDlg*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    const auto rows = dialog->ProcessList()->findItems(QString::number(pid), Qt::MatchExactly, 1);
-    ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0]->text(0).toStdString(), "pie_game");
-    dialog->ProcessList()->setCurrentItem(rows[0]);
-    dialog->Button(CProcessSelectDlg::kIdSelect)->click();
-  });
 }
 
 std::string WriteHpCodeFile(uint32_t hp) {
@@ -93,7 +76,7 @@ TEST(PieGameEndToEndTest, CodeFilePinsHpByOffsetAcrossARestart) {
     const uint32_t hp = game.Address("hp");
     const uint32_t ticks = game.Address("ticks");
 
-    ChooseInProcessSelection(game.Pid());
+    ChooseInProcessSelection(game.Pid(), "pie_game");
     frame.Action(kIdProcessSelect)->trigger();
     ASSERT_EQ(engine.attachedPid, game.Pid());
     EXPECT_EQ(frame.windowTitle().toStdString(), "Tavrel - PIE_GAME");
