@@ -1,8 +1,10 @@
 // Time to expand one message line whose "$n" strings bring in markers again,
 // so that every line takes the full 256 substitutions and fills the 4096
 // bytes of working text. Templates and strings stay within their 259 bytes.
+// The regrowing cases read one string over and over; the chains read a
+// different string at every substitution.
 //
-//   build-rel/bin/bench_message_format
+//   build-release/bin/bench_message_format
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -13,12 +15,11 @@
 
 namespace {
 
-constexpr int32_t kStringAddress = 0x1000;
 constexpr size_t kStringBytes = 259;
 
 struct Case {
   std::string text;
-  std::string string;  // what variable 1's address holds
+  std::map<int32_t, std::string> strings;  // by the address that variable n holds: n
 };
 
 // The string at variable 1 starts with a marker that reads it again and is
@@ -27,7 +28,7 @@ struct Case {
 Case Regrowing(const std::string& lead, const std::string& filler) {
   std::string string = lead + "$1";
   while (string.size() + filler.size() <= kStringBytes) string += filler;
-  return {"x$1", string};
+  return {"x$1", {{1, string}}};
 }
 
 // The marker sits at the end of the string, so every substitution happens
@@ -35,16 +36,30 @@ Case Regrowing(const std::string& lead, const std::string& filler) {
 Case GrowingAtTheEnd() {
   std::string string(kStringBytes - 2, 'a');
   for (size_t i = 0; i < string.size(); i += 9) string[i] = '@';  // "@aaa": not a marker
-  return {"x$1", string + "$1"};
+  return {"x$1", {{1, string + "$1"}}};
+}
+
+// Every substitution reads a string it has not read before: variable n
+// holds address n, whose string starts with a marker for variable n + 1.
+Case ChainOfStrings(const std::string& filler) {
+  Case c{"x$1", {}};
+  for (int n = 1; n < 256; ++n) {
+    std::string string = "$";
+    string += std::to_string(n % 255 + 1);
+    while (string.size() + filler.size() <= kStringBytes) string += filler;
+    c.strings[n] = string;
+  }
+  return c;
 }
 
 void Expand(benchmark::State& state, const Case& c) {
   int32_t variables[256] = {};
-  variables[1] = kStringAddress;
-  variables[2] = 123456;
+  for (int n = 0; n < 256; ++n) variables[n] = n;
+  variables[2] = c.strings.count(2) ? 2 : 123456;
   const auto readString = [&](uint32_t address, std::string& out) {
-    if (address != kStringAddress) return false;
-    out = c.string;
+    const auto found = c.strings.find(static_cast<int32_t>(address));
+    if (found == c.strings.end()) return false;
+    out = found->second;
     return true;
   };
   size_t shown = 0;
@@ -61,9 +76,17 @@ BENCHMARK_CAPTURE(Expand, regrowing_plain, Regrowing("", "abcdefgh"))
 BENCHMARK_CAPTURE(Expand, regrowing_numbers, Regrowing("", "@2#2"))->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Expand, regrowing_percent_runs, Regrowing("", "%%%%%%%x"))
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Expand, regrowing_single_percents, Regrowing("", "%x"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Expand, regrowing_percent_pairs, Regrowing("", "%%x"))
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Expand, regrowing_lead_bytes, Regrowing("", "\x81\x81\x81\x81\x81\x81\x81x"))
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Expand, regrowing_dangling_lead, Regrowing("y", "\x81"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Expand, chain_of_percent_pairs, ChainOfStrings("%%x"))
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Expand, chain_of_percent_runs, ChainOfStrings("%%%%%%%x"))
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Expand, growing_at_the_end, GrowingAtTheEnd())->Unit(benchmark::kMicrosecond);
 

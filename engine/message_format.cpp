@@ -1,8 +1,11 @@
 #include "engine/message_format.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "engine/run_context.h"
@@ -19,9 +22,17 @@
 // - After a non-lead byte a new character always starts, so whether the
 //   length limit falls inside a character depends only on the lead bytes
 //   right before it.
-// - Halving every "%%" only shortens runs of percent signs. Each run is kept
-//   as one '%' byte with its length aside, and only runs of two or more are
-//   visited when a substitution halves them.
+// - Halving every "%%" only shortens runs of percent signs, and halving a
+//   run k times is one division: ceil(ceil(n / 2) / 2) = ceil(n / 4). Each
+//   run is kept as one '%' byte with its length and the substitution it was
+//   made at; nothing visits it when it halves. What the halvings to come
+//   take off the text's length is booked ahead, per substitution.
+// - The limit cuts at the end, where the oldest text is. The text ahead is
+//   kept as the stretches that substitutions inserted; once a stretch's runs
+//   are all single signs, each of its cells is one byte and the cut takes
+//   them by count.
+// - A "$n" string that brings in its own marker comes back again and again:
+//   its cells are worked out once and copied after that.
 namespace {
 
 struct Marker {
@@ -38,82 +49,220 @@ bool IsMarkerChar(uint8_t c) {
   return c == '@' || c == '#' || c == '$';
 }
 
-std::optional<std::string> MarkerText(const Marker& marker, const int32_t* variables,
-                                      const TargetStringReader& readString) {
+// Puts the text that marker stands for in out, reusing its memory; false
+// when a "$n" string cannot be read.
+bool MarkerText(const Marker& marker, const int32_t* variables,
+                const TargetStringReader& readString, std::string& out) {
   const int32_t value = variables[marker.variable];
-  if (marker.type == '@') return std::to_string(value);
-  if (marker.type == '#') {
+  if (marker.type == '$') return readString(static_cast<uint32_t>(value), out);
+  if (marker.type == '@') {
+    out = std::to_string(value);
+  } else {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%X", static_cast<unsigned>(value));
-    return std::string(buffer);
+    out.assign(buffer);
   }
-  std::string read;
-  if (!readString(static_cast<uint32_t>(value), read)) return std::nullopt;
-  return read;
+  return true;
 }
 
-// A '%' byte of the working text stands for a run of percent signs: id 0 for
-// a single one, otherwise the index of its PercentRun.
-constexpr uint32_t kSinglePercent = 0;
-
+// What a '%' byte of the working text stands for: a run of length signs as
+// it was when substitution `birth` had been made.
 struct PercentRun {
-  uint32_t length = 0;   // 0 once cut off or joined to another run
-  bool halving = false;  // listed among the runs that a substitution halves
+  uint16_t length = 1;
+  uint16_t birth = 0;
+};
+
+// A run never outgrows the text, which the limit keeps below two limits'
+// worth of bytes (the text kept plus one inserted text), and it is halved at
+// most kMaxAge times before it is a single sign.
+static_assert(2 * kMaxMessageBytes + 1 <= UINT16_MAX);
+static_assert(kMaxMessageSubstitutions <= UINT16_MAX);
+constexpr uint32_t kMaxAge = 16;
+
+uint32_t LengthAfterHalvings(uint32_t length, uint32_t halvings) {
+  if (halvings >= kMaxAge) return 1;
+  return (length + (1u << halvings) - 1) >> halvings;
+}
+
+// Halvings after which a run of length signs is a single sign.
+uint32_t HalvingsToSingle(uint32_t length) {
+  return static_cast<uint32_t>(std::bit_width(length - 1));
+}
+
+// Percent signs right after another one: what the text loses when each
+// run becomes one cell. A loop the compiler vectorizes.
+size_t RepeatedPercents(std::string_view text) {
+  const auto percentAt = [&](size_t i) -> uint32_t { return text[i] == '%'; };
+  uint32_t repeated = 0;  // a text here holds at most two limits' worth of bytes
+  for (size_t i = 1; i < text.size(); ++i) repeated += percentAt(i) & percentAt(i - 1);
+  return repeated;
+}
+
+// Whether all eight bytes of word are lead bytes, tested together: each
+// byte's top bit carries the answer for that byte.
+bool AllLeadBytes(uint64_t word) {
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kHigh = 0x8080808080808080;
+  const uint64_t flipped = word ^ kHigh;  // lead bytes become 0x01-0x1F and 0x60-0x7C
+  const uint64_t low = flipped & ~kHigh;
+  const auto atLeast = [&](uint64_t bound) { return low + (0x80 - bound) * kOnes; };
+  const uint64_t inRanges = (atLeast(0x01) & ~atLeast(0x20)) | (atLeast(0x60) & ~atLeast(0x7D));
+  return (inRanges & ~flipped & kHigh) == kHigh;
+}
+
+size_t TrailingLeadBytes(std::string_view text) {
+  const auto* const bytes = reinterpret_cast<const uint8_t*>(text.data());
+  size_t end = text.size();
+  for (uint64_t word; end >= sizeof word; end -= sizeof word) {
+    std::memcpy(&word, bytes + end - sizeof word, sizeof word);
+    if (!AllLeadBytes(word)) break;
+  }
+  while (end > 0 && IsCp932LeadByte(bytes[end - 1])) --end;
+  return text.size() - end;
+}
+
+// A text that holds runs of percent signs as ring cells, worked out once:
+// a string that markers read again and again is then inserted by copying.
+struct PreparedText {
+  std::string source;
+  std::vector<uint8_t> bytes;     // one per cell
+  std::vector<uint16_t> lengths;  // the run at a '%' cell, 1 elsewhere
+  // Bytes that the k'th halving after insertion takes off, at [k].
+  std::array<uint32_t, kMaxAge + 1> dropsByAge{};
+  uint32_t halvingsToSingle = 0;
+};
+
+// The bytes that each halving takes off a run of length signs, added to
+// dropsByAge times over.
+void AddRunDrops(uint32_t length, uint32_t times, std::array<uint32_t, kMaxAge + 1>& dropsByAge) {
+  for (uint32_t now = length, age = 1; now > 1; ++age) {
+    const uint32_t halved = (now + 1) / 2;
+    dropsByAge[age] += (now - halved) * times;
+    now = halved;
+  }
+}
+
+void Prepare(std::string_view text, PreparedText& prepared) {
+  prepared.source.assign(text);
+  prepared.bytes.resize(text.size());
+  prepared.lengths.resize(text.size());
+  std::array<uint32_t, kMaxAge + 1> dropsByAge{};
+  // Short runs are counted by length and booked together at the end.
+  constexpr uint32_t kShortRun = 16;
+  std::array<uint32_t, kShortRun + 1> shortRuns{};
+  uint32_t longest = 1;
+  uint8_t* const bytes = prepared.bytes.data();
+  uint16_t* const lengths = prepared.lengths.data();
+  size_t cells = 0;
+  // The source copy ends with a '\0', which stops a run of percent signs.
+  const char* next = prepared.source.data();
+  const char* const stop = next + text.size();
+  while (next != stop) {
+    const auto byte = static_cast<uint8_t>(*next++);
+    bytes[cells] = byte;
+    uint32_t length = 1;
+    if (byte == '%') {
+      const char* const runStart = next;
+      while (*next == '%') ++next;
+      length += static_cast<uint32_t>(next - runStart);
+      if (length <= kShortRun) {
+        ++shortRuns[length];
+      } else {
+        AddRunDrops(length, 1, dropsByAge);
+        longest = std::max(longest, length);
+      }
+    }
+    lengths[cells++] = static_cast<uint16_t>(length);
+  }
+  for (uint32_t length = 2; length <= kShortRun; ++length) {
+    if (shortRuns[length] == 0) continue;
+    AddRunDrops(length, shortRuns[length], dropsByAge);
+    longest = std::max(longest, length);
+  }
+  prepared.bytes.resize(cells);
+  prepared.lengths.resize(cells);
+  prepared.dropsByAge = dropsByAge;
+  prepared.halvingsToSingle = HalvingsToSingle(longest);
+}
+
+// A stretch of the text ahead that one substitution inserted (or the
+// template). Its runs are all single signs from substitution singlesFrom on;
+// then each of its cells is one byte, so the limit can cut the whole
+// stretch at once.
+struct Stretch {
+  size_t cells = 0;
+  uint32_t singlesFrom = 0;
 };
 
 class CMessageExpansion {
  public:
   CMessageExpansion(const int32_t* variables, const TargetStringReader& readString)
-      : variables_(variables), readString_(readString), runs_(1) {}
+      : variables_(variables), readString_(readString) {}
 
   std::optional<std::string> Expand(std::string_view text);
 
  private:
   size_t RingIndex(size_t i) const { return (aheadFront_ + i) & (ringBytes_.size() - 1); }
   uint8_t AheadByte(size_t i) const { return ringBytes_[RingIndex(i)]; }
-  uint32_t AheadRun(size_t i) const { return ringRuns_[RingIndex(i)]; }
-  uint8_t AheadBack() const { return AheadByte(aheadSize_ - 1); }
-  uint32_t LengthOf(uint8_t byte, uint32_t run) const {
-    return byte == '%' && run != kSinglePercent ? runs_[run].length : 1;
+  PercentRun AheadRun(size_t i) const { return ringRuns_[RingIndex(i)]; }
+  uint32_t LengthNow(PercentRun run) const {
+    return LengthAfterHalvings(run.length, step_ - run.birth);
   }
+  uint32_t LengthOf(uint8_t byte, PercentRun run) const { return byte == '%' ? LengthNow(run) : 1; }
 
   std::optional<Marker> MarkerAhead() const;
   void MoveToShown(bool startsCharacter);
   void Substitute(size_t markerLength, std::string_view text);
   void HalveDoubledPercents();
-  void DropAheadFront(size_t count);
+  PercentRun NewRun(uint32_t length);
+  void ForgetRun(PercentRun run);
+  template <typename Book>
+  void BookDrops(PercentRun run, Book book);
+  void DropAheadFront(size_t cells);
   void InsertAhead(std::string_view text);
-  void CopyToRing(size_t cell, std::string_view bytes);
+  const PreparedText& PreparedFor(std::string_view text);
+  uint32_t InsertWithoutRuns(std::string_view text, size_t cells);
+  uint32_t InsertPrepared(const PreparedText& text, size_t cells);
+  void JoinInsertedRun(size_t at, uint32_t length);
   void MakeRingRoom(size_t cells);
-  uint32_t AddToRun(uint32_t id, uint32_t extra);
   void JoinPercentsAtScanPosition();
   void CutToLimit();
   void DropAheadBack(size_t cells, size_t bytes);
   size_t TailLeadBytes();
   void StepBackOverMarkerChar();
   std::string Assemble() const;
+  char* WriteCells(char* out, const uint8_t* bytes, const PercentRun* runs, size_t count) const;
 
   const int32_t* variables_;
   const TargetStringReader& readString_;
+  std::string substitute_;  // the text of the marker being replaced
 
   // The text before the scan position, as it is shown.
   std::vector<uint8_t> shownBytes_;
-  std::vector<uint32_t> shownRuns_;       // meaningful at '%' bytes
+  std::vector<PercentRun> shownRuns_;     // meaningful at '%' bytes
   std::vector<uint8_t> shownCharStarts_;  // 0 for the second byte of a character
 
   // The text from the scan position on, in a ring: substitutions insert at
   // its front and the length limit cuts at its back.
   std::vector<uint8_t> ringBytes_;
-  std::vector<uint32_t> ringRuns_;  // meaningful at '%' bytes
+  std::vector<PercentRun> ringRuns_;  // meaningful at '%' bytes
   size_t aheadFront_ = 0;
   size_t aheadSize_ = 0;
-  size_t aheadPercents_ = 0;  // '%' bytes ahead
+  std::deque<Stretch> stretches_;  // the text ahead, newest (front) first
   // Lead bytes at the back of the text ahead; unknown until counted.
   std::optional<size_t> tailLeads_;
 
-  std::vector<PercentRun> runs_;  // index 0 unused: kSinglePercent
-  std::vector<uint32_t> halvingRuns_;
+  uint32_t step_ = 0;  // substitutions made
   size_t totalBytes_ = 0;
+  // Bytes that halving takes off the text at substitution s, at
+  // [s % kFutureSteps]; a run halves away within kMaxAge substitutions.
+  static constexpr size_t kFutureSteps = 32;
+  std::array<size_t, kFutureSteps> futureDrops_{};
+
+  // The texts prepared last, kept for markers that read them again; a slot
+  // is prepared anew in turn, reusing its memory.
+  std::array<PreparedText, 4> prepared_;
+  size_t nextPrepared_ = 0;
 };
 
 std::optional<std::string> CMessageExpansion::Expand(std::string_view text) {
@@ -124,24 +273,21 @@ std::optional<std::string> CMessageExpansion::Expand(std::string_view text) {
     text = shortened;
   }
   InsertAhead(text);
-  int substitutions = 0;
-  while (aheadSize_ > 0 && substitutions < kMaxMessageSubstitutions) {
+  while (aheadSize_ > 0 && step_ < kMaxMessageSubstitutions) {
     if (IsCp932LeadByte(AheadByte(0))) {
       MoveToShown(true);
       if (aheadSize_ > 0) MoveToShown(false);
       continue;
     }
     // After the first substitution the first character starts no marker.
-    const bool mayStartMarker = substitutions == 0 || !shownBytes_.empty();
+    const bool mayStartMarker = step_ == 0 || !shownBytes_.empty();
     const std::optional<Marker> marker = mayStartMarker ? MarkerAhead() : std::nullopt;
     if (!marker) {
       MoveToShown(true);
       continue;
     }
-    const std::optional<std::string> substitute = MarkerText(*marker, variables_, readString_);
-    if (!substitute) return std::nullopt;
-    Substitute(marker->length, *substitute);
-    ++substitutions;
+    if (!MarkerText(*marker, variables_, readString_, substitute_)) return std::nullopt;
+    Substitute(marker->length, substitute_);
   }
   return Assemble();
 }
@@ -160,14 +306,10 @@ std::optional<Marker> CMessageExpansion::MarkerAhead() const {
 }
 
 void CMessageExpansion::MoveToShown(bool startsCharacter) {
-  const uint8_t byte = AheadByte(0);
-  shownBytes_.push_back(byte);
+  shownBytes_.push_back(AheadByte(0));
   shownRuns_.push_back(AheadRun(0));
   shownCharStarts_.push_back(startsCharacter ? 1 : 0);
-  if (byte == '%') --aheadPercents_;
-  aheadFront_ = RingIndex(1);
-  --aheadSize_;
-  if (tailLeads_) tailLeads_ = std::min(*tailLeads_, aheadSize_);
+  DropAheadFront(1);
 }
 
 // The marker ahead gives way to text: everything but that text has every
@@ -176,116 +318,159 @@ void CMessageExpansion::MoveToShown(bool startsCharacter) {
 void CMessageExpansion::Substitute(size_t markerLength, std::string_view text) {
   HalveDoubledPercents();
   DropAheadFront(markerLength);
-  InsertAhead(text);
+  totalBytes_ -= markerLength;
+  // Inserted text past the limit is cut whatever follows it; one byte more
+  // keeps the cut, and the character it must not split, where they were.
+  InsertAhead(text.substr(0, kMaxMessageBytes + 1));
   JoinPercentsAtScanPosition();
   CutToLimit();
   StepBackOverMarkerChar();
 }
 
 void CMessageExpansion::HalveDoubledPercents() {
-  size_t kept = 0;
-  for (uint32_t id : halvingRuns_) {
-    PercentRun& run = runs_[id];
-    const uint32_t dropped = run.length / 2;
-    run.length -= dropped;
-    totalBytes_ -= dropped;
-    run.halving = run.length >= 2;
-    if (run.halving) halvingRuns_[kept++] = id;
-  }
-  halvingRuns_.resize(kept);
+  ++step_;
+  size_t& drops = futureDrops_[step_ % kFutureSteps];
+  totalBytes_ -= drops;
+  drops = 0;
 }
 
-// The marker's bytes, none of them '%' or a lead byte.
-void CMessageExpansion::DropAheadFront(size_t count) {
-  aheadFront_ = RingIndex(count);
-  aheadSize_ -= count;
-  totalBytes_ -= count;
+// A run of length signs made now, its halvings booked.
+PercentRun CMessageExpansion::NewRun(uint32_t length) {
+  const PercentRun run{static_cast<uint16_t>(length), static_cast<uint16_t>(step_)};
+  BookDrops(run, [](size_t& drops, size_t bytes) { drops += bytes; });
+  return run;
+}
+
+// A run that leaves the text, or becomes part of another, takes back the
+// halvings it had booked.
+void CMessageExpansion::ForgetRun(PercentRun run) {
+  BookDrops(run, [](size_t& drops, size_t bytes) { drops -= bytes; });
+}
+
+template <typename Book>
+void CMessageExpansion::BookDrops(PercentRun run, Book book) {
+  for (uint32_t age = step_ - run.birth;; ++age) {
+    const uint32_t length = LengthAfterHalvings(run.length, age);
+    if (length == 1) return;
+    const size_t step = run.birth + age + 1;
+    book(futureDrops_[step % kFutureSteps], length - LengthAfterHalvings(run.length, age + 1));
+  }
+}
+
+// Cells leave the front of the text ahead for the shown text or for good;
+// their bytes stay counted.
+void CMessageExpansion::DropAheadFront(size_t cells) {
+  aheadFront_ = RingIndex(cells);
+  aheadSize_ -= cells;
   if (tailLeads_) tailLeads_ = std::min(*tailLeads_, aheadSize_);
+  while (cells > 0) {
+    Stretch& newest = stretches_.front();
+    const size_t taken = std::min(cells, newest.cells);
+    newest.cells -= taken;
+    cells -= taken;
+    if (newest.cells == 0) stretches_.pop_front();
+  }
 }
 
 // Puts text at the front of the text ahead, each run of percent signs as
-// one '%' byte; a run at its end joins one that follows. Text between the
-// runs is copied whole: this is where the bytes of every substitution go.
+// one '%' cell; a run at its end joins one that follows. This is where the
+// bytes of every substitution go.
 void CMessageExpansion::InsertAhead(std::string_view text) {
-  size_t cells = text.size();
-  for (size_t at = text.find('%'); at != std::string_view::npos; at = text.find('%', at)) {
-    const size_t runStart = at;
-    while (at < text.size() && text[at] == '%') ++at;
-    cells -= at - runStart - 1;
-  }
-  const bool joinsFollowingRun =
-      !text.empty() && text.back() == '%' && aheadSize_ > 0 && AheadByte(0) == '%';
-  if (joinsFollowingRun) --cells;
+  const bool hasPercents = text.find('%') != std::string_view::npos;
+  const size_t repeated = hasPercents ? RepeatedPercents(text) : 0;
+  const bool joins = !text.empty() && text.back() == '%' && aheadSize_ > 0 && AheadByte(0) == '%';
+  const size_t cells = text.size() - repeated - (joins ? 1 : 0);
   MakeRingRoom(cells);
   const size_t oldSize = aheadSize_;
   aheadFront_ = (aheadFront_ - cells) & (ringBytes_.size() - 1);
   aheadSize_ += cells;
   totalBytes_ += text.size();
 
-  size_t cell = 0;
-  for (size_t i = 0; i < text.size();) {
-    const size_t percent = std::min(text.find('%', i), text.size());
-    CopyToRing(cell, text.substr(i, percent - i));
-    cell += percent - i;
-    i = percent;
-    if (i == text.size()) break;
-    uint32_t length = 0;
-    for (; i < text.size() && text[i] == '%'; ++i) ++length;
-    const size_t at = RingIndex(cell);
-    if (cell == cells) {  // the run that joins the one after it
-      ringRuns_[at] = AddToRun(ringRuns_[at], length);
-      break;
-    }
-    ringBytes_[at] = '%';
-    ringRuns_[at] = length == 1 ? kSinglePercent : AddToRun(kSinglePercent, length - 1);
-    ++aheadPercents_;
-    ++cell;
+  uint32_t singlesFrom = 0;
+  if (repeated == 0) {
+    singlesFrom = InsertWithoutRuns(text, cells);
+  } else {
+    singlesFrom = InsertPrepared(PreparedFor(text), cells);
   }
+  if (cells > 0) stretches_.push_front({cells, singlesFrom});
 
-  if (tailLeads_ && *tailLeads_ == oldSize) {
-    size_t leads = 0;
-    while (leads < cells && IsCp932LeadByte(AheadByte(cells - 1 - leads))) ++leads;
-    *tailLeads_ += leads;
-  }
+  // Lead bytes at the back of the text ahead run on into the text only when
+  // they are all there is; the text then joins no run, and its cells end
+  // with the bytes it ends with.
+  if (tailLeads_ && *tailLeads_ == oldSize) *tailLeads_ += TrailingLeadBytes(text);
 }
 
-// Bytes that are not '%' into the ring from the cell'th cell ahead on.
-void CMessageExpansion::CopyToRing(size_t cell, std::string_view bytes) {
-  const size_t at = RingIndex(cell);
-  const size_t first = std::min(bytes.size(), ringBytes_.size() - at);
-  std::memcpy(ringBytes_.data() + at, bytes.data(), first);
-  std::memcpy(ringBytes_.data(), bytes.data() + first, bytes.size() - first);
+const PreparedText& CMessageExpansion::PreparedFor(std::string_view text) {
+  for (const PreparedText& prepared : prepared_) {
+    if (prepared.source == text) return prepared;
+  }
+  PreparedText& slot = prepared_[nextPrepared_++ % prepared_.size()];
+  Prepare(text, slot);
+  return slot;
+}
+
+// Text whose percent signs are all single fills the first cells ahead as it
+// is, but for a sign at its end that joins the run after it.
+uint32_t CMessageExpansion::InsertWithoutRuns(std::string_view text, size_t cells) {
+  const size_t first = std::min(cells, ringBytes_.size() - aheadFront_);
+  std::copy_n(text.data(), first, ringBytes_.data() + aheadFront_);
+  std::copy_n(text.data() + first, cells - first, ringBytes_.data());
+  const PercentRun single{1, static_cast<uint16_t>(step_)};
+  std::fill_n(ringRuns_.data() + aheadFront_, first, single);
+  std::fill_n(ringRuns_.data(), cells - first, single);
+  if (cells < text.size()) JoinInsertedRun(RingIndex(cells), 1);
+  return step_;
+}
+
+// A prepared text fills the first cells ahead; its last run joins the run
+// after it when cells leave it out. Returns when its runs are all single.
+uint32_t CMessageExpansion::InsertPrepared(const PreparedText& text, size_t cells) {
+  const auto birth = static_cast<uint16_t>(step_);
+  const size_t first = std::min(cells, ringBytes_.size() - aheadFront_);
+  const auto copyCells = [&](size_t from, size_t count, size_t at) {
+    std::copy_n(text.bytes.data() + from, count, ringBytes_.data() + at);
+    const uint16_t* const lengths = text.lengths.data() + from;
+    PercentRun* const runs = ringRuns_.data() + at;
+    for (size_t i = 0; i < count; ++i) runs[i] = PercentRun{lengths[i], birth};
+  };
+  copyCells(0, first, aheadFront_);
+  copyCells(first, cells - first, 0);
+  for (uint32_t age = 1; age <= kMaxAge; ++age) {
+    futureDrops_[(step_ + age) % kFutureSteps] += text.dropsByAge[age];
+  }
+  if (cells < text.bytes.size()) {
+    const PercentRun last{text.lengths.back(), birth};
+    ForgetRun(last);
+    JoinInsertedRun(RingIndex(cells), last.length);
+  }
+  return step_ + text.halvingsToSingle;
+}
+
+// Signs that text inserted before the cell at ends with become part of the
+// run that cell holds.
+void CMessageExpansion::JoinInsertedRun(size_t at, uint32_t length) {
+  PercentRun& joined = ringRuns_[at];
+  length += LengthNow(joined);
+  ForgetRun(joined);
+  joined = NewRun(length);
+  Stretch& holder = stretches_.front();
+  holder.singlesFrom = std::max(holder.singlesFrom, step_ + HalvingsToSingle(length));
 }
 
 void CMessageExpansion::MakeRingRoom(size_t cells) {
   if (aheadSize_ + cells <= ringBytes_.size()) return;
-  size_t capacity = 64;
+  size_t capacity = 256;
   while (capacity < aheadSize_ + cells) capacity *= 2;
   std::vector<uint8_t> bytes(capacity);
-  std::vector<uint32_t> runs(capacity);
-  for (size_t i = 0; i < aheadSize_; ++i) {
-    bytes[i] = AheadByte(i);
-    runs[i] = AheadRun(i);
-  }
+  std::vector<PercentRun> runs(capacity);
+  const size_t first = std::min(aheadSize_, ringBytes_.size() - aheadFront_);
+  std::copy_n(ringBytes_.data() + aheadFront_, first, bytes.data());
+  std::copy_n(ringBytes_.data(), aheadSize_ - first, bytes.data() + first);
+  std::copy_n(ringRuns_.data() + aheadFront_, first, runs.data());
+  std::copy_n(ringRuns_.data(), aheadSize_ - first, runs.data() + first);
   ringBytes_.swap(bytes);
   ringRuns_.swap(runs);
   aheadFront_ = 0;
-}
-
-// The run that a '%' byte stands for, made longer by extra signs; a single
-// sign becomes a run of its own.
-uint32_t CMessageExpansion::AddToRun(uint32_t id, uint32_t extra) {
-  if (id == kSinglePercent) {
-    id = static_cast<uint32_t>(runs_.size());
-    runs_.push_back({1, false});
-  }
-  PercentRun& run = runs_[id];
-  run.length += extra;
-  if (!run.halving && run.length >= 2) {
-    run.halving = true;
-    halvingRuns_.push_back(id);
-  }
-  return id;
 }
 
 // A run that ends the shown text and one that starts the text ahead are one
@@ -293,13 +478,13 @@ uint32_t CMessageExpansion::AddToRun(uint32_t id, uint32_t extra) {
 void CMessageExpansion::JoinPercentsAtScanPosition() {
   while (!shownBytes_.empty() && shownBytes_.back() == '%' && aheadSize_ > 0 &&
          AheadByte(0) == '%') {
-    const uint32_t joined = AheadRun(0);
-    shownRuns_.back() = AddToRun(shownRuns_.back(), LengthOf('%', joined));
-    if (joined != kSinglePercent) runs_[joined].length = 0;
-    aheadFront_ = RingIndex(1);
-    --aheadSize_;
-    --aheadPercents_;
-    if (tailLeads_) tailLeads_ = std::min(*tailLeads_, aheadSize_);
+    PercentRun& shown = shownRuns_.back();
+    const PercentRun ahead = AheadRun(0);
+    const uint32_t length = LengthNow(shown) + LengthNow(ahead);
+    ForgetRun(shown);
+    ForgetRun(ahead);
+    shown = NewRun(length);
+    DropAheadFront(1);
   }
 }
 
@@ -308,26 +493,28 @@ void CMessageExpansion::JoinPercentsAtScanPosition() {
 void CMessageExpansion::CutToLimit() {
   if (totalBytes_ <= kMaxMessageBytes) return;
   size_t excess = totalBytes_ - kMaxMessageBytes;
-  if (aheadPercents_ == 0) {
-    DropAheadBack(std::min(excess, aheadSize_), excess);
-  } else {
-    while (excess > 0 && aheadSize_ > 0) {
-      const uint8_t byte = AheadBack();
-      const uint32_t run = AheadRun(aheadSize_ - 1);
-      const uint32_t length = LengthOf(byte, run);
-      if (length > excess) {  // only a run is longer than one byte
-        runs_[run].length -= static_cast<uint32_t>(excess);
-        totalBytes_ -= excess;
-        tailLeads_ = 0;
-        break;
-      }
-      if (byte == '%') {
-        --aheadPercents_;
-        if (run != kSinglePercent) runs_[run].length = 0;
-      }
-      DropAheadBack(1, length);
-      excess -= length;
+  while (excess > 0 && aheadSize_ > 0) {
+    Stretch& oldest = stretches_.back();
+    if (oldest.singlesFrom <= step_) {
+      const size_t cells = std::min(excess, oldest.cells);
+      excess -= cells;
+      DropAheadBack(cells, cells);
+      continue;
     }
+    const size_t last = aheadSize_ - 1;
+    const uint8_t byte = AheadByte(last);
+    const uint32_t length = LengthOf(byte, AheadRun(last));
+    if (length > excess) {  // only a run is longer than one byte
+      PercentRun& run = ringRuns_[RingIndex(last)];
+      ForgetRun(run);
+      run = NewRun(length - static_cast<uint32_t>(excess));
+      totalBytes_ -= excess;
+      tailLeads_ = 0;
+      break;
+    }
+    if (byte == '%') ForgetRun(AheadRun(last));
+    excess -= length;
+    DropAheadBack(1, length);
   }
   if (TailLeadBytes() % 2 == 1) DropAheadBack(1, 1);
 }
@@ -340,6 +527,9 @@ void CMessageExpansion::DropAheadBack(size_t cells, size_t bytes) {
   } else {
     tailLeads_.reset();
   }
+  Stretch& oldest = stretches_.back();
+  oldest.cells -= cells;
+  if (oldest.cells == 0) stretches_.pop_back();
 }
 
 // Lead bytes right before the end of the text. They follow a non-lead byte
@@ -363,19 +553,35 @@ void CMessageExpansion::StepBackOverMarkerChar() {
   aheadFront_ = (aheadFront_ - 1) & (ringBytes_.size() - 1);
   ringBytes_[aheadFront_] = shownBytes_.back();
   ++aheadSize_;
+  if (stretches_.empty()) stretches_.emplace_back();
+  ++stretches_.front().cells;
   shownBytes_.pop_back();
   shownRuns_.pop_back();
   shownCharStarts_.pop_back();
 }
 
 std::string CMessageExpansion::Assemble() const {
-  std::string out;
-  out.reserve(totalBytes_);
-  for (size_t i = 0; i < shownBytes_.size(); ++i) {
-    out.append(LengthOf(shownBytes_[i], shownRuns_[i]), static_cast<char>(shownBytes_[i]));
-  }
-  for (size_t i = 0; i < aheadSize_; ++i) {
-    out.append(LengthOf(AheadByte(i), AheadRun(i)), static_cast<char>(AheadByte(i)));
+  std::string text(totalBytes_, '\0');
+  char* out = text.data();
+  out = WriteCells(out, shownBytes_.data(), shownRuns_.data(), shownBytes_.size());
+  const size_t first = std::min(aheadSize_, ringBytes_.size() - aheadFront_);
+  out = WriteCells(out, ringBytes_.data() + aheadFront_, ringRuns_.data() + aheadFront_, first);
+  WriteCells(out, ringBytes_.data(), ringRuns_.data(), aheadSize_ - first);
+  return text;
+}
+
+// Writes count cells, each run of percent signs as long as it is now, and
+// returns where the next byte goes.
+char* CMessageExpansion::WriteCells(char* out, const uint8_t* bytes, const PercentRun* runs,
+                                    size_t count) const {
+  for (size_t i = 0; i < count; ++i) {
+    if (bytes[i] != '%') {
+      *out++ = static_cast<char>(bytes[i]);
+      continue;
+    }
+    const uint32_t length = LengthNow(runs[i]);
+    std::memset(out, '%', length);
+    out += length;
   }
   return out;
 }

@@ -45,6 +45,7 @@ class MessageFormatTest : public ::testing::Test {
 
 TEST_F(MessageFormatTest, MarkersAndPercentSigns) {
   const std::pair<const char*, const char*> cases[] = {
+      {"", ""},
       {"HP@1 MP@2", "HP50 MP7"},
       {"@300 @x @ # $", "@300 @x @ # $"},
       {"#3 #4 @4", "FF FFFFFFFF -1"},
