@@ -5,7 +5,9 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMessageBox>
+#include <QTreeView>
 #include <QUrl>
 
 namespace {
@@ -76,6 +78,18 @@ std::optional<std::string> AskFileName(const FileDialogRequest& request,
   return ChosenPath(dialog->selectedFiles().constFirst());
 }
 
+// Qt's list of files cuts a file's type and date short at their first
+// widths; they take the width their texts need, and the dialog opens wide
+// enough to show them beside the name.
+void ShowFileListColumnsWhole(QFileDialog& dialog) {
+  dialog.resize(760, 460);
+  auto* list = dialog.findChild<QTreeView*>();
+  if (!list) return;
+  for (int column = 1; column < list->header()->count(); ++column) {
+    list->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, MessageButtons buttons,
@@ -91,6 +105,7 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request,
   dialog->setAcceptMode(mode);
   dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                       : QFileDialog::AnyFile);
+  ShowFileListColumnsWhole(*dialog);
   return dialog;
 }
 
