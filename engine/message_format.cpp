@@ -322,8 +322,10 @@ void CMessageExpansion::Substitute(size_t markerLength, std::string_view text) {
   // Inserted text past the limit is cut whatever follows it; one byte more
   // keeps the cut, and the character it must not split, where they were.
   InsertAhead(text.substr(0, kMaxMessageBytes + 1));
-  JoinPercentsAtScanPosition();
+  // The cut comes first: a run that joins the shown text may reach past the
+  // limit, and only the text ahead is cut.
   CutToLimit();
+  JoinPercentsAtScanPosition();
   StepBackOverMarkerChar();
 }
 

@@ -91,6 +91,15 @@ TEST_F(MessageFormatTest, SelfReproducingStringsStopAtTheBounds) {
   EXPECT_EQ(grown->substr(0, 8), "x$251aaa");
 }
 
+TEST_F(MessageFormatTest, PercentSignsJoiningTheScannedTextAreCutAtTheLimit) {
+  // The text before the marker ends with a percent sign, and the string
+  // brings 200 more: one run of 201 signs that the limit cuts to 96.
+  variables[250] = 0x9000;
+  strings[0x9000] = std::string(200, '%');
+  const std::string before(4000, 'a');
+  EXPECT_EQ(Expand(before + "%$250"), std::optional<std::string>(before + std::string(96, '%')));
+}
+
 TEST_F(MessageFormatTest, CutNeverSplitsATwoByteCharacter) {
   // Each substitution adds "x" and 200 times "あ" (401 bytes): byte 4096
   // would fall in the middle of a character.
