@@ -89,15 +89,6 @@ uint32_t HalvingsToSingle(uint32_t length) {
   return static_cast<uint32_t>(std::bit_width(length - 1));
 }
 
-// Percent signs right after another one: what the text loses when each
-// run becomes one cell. A loop the compiler vectorizes.
-size_t RepeatedPercents(std::string_view text) {
-  const auto percentAt = [&](size_t i) -> uint32_t { return text[i] == '%'; };
-  uint32_t repeated = 0;  // a text here holds at most two limits' worth of bytes
-  for (size_t i = 1; i < text.size(); ++i) repeated += percentAt(i) & percentAt(i - 1);
-  return repeated;
-}
-
 // Whether all eight bytes of word are lead bytes, tested together: each
 // byte's top bit carries the answer for that byte.
 bool AllLeadBytes(uint64_t word) {
@@ -121,8 +112,9 @@ size_t TrailingLeadBytes(std::string_view text) {
   return text.size() - end;
 }
 
-// A text that holds runs of percent signs as ring cells, worked out once:
-// a string that markers read again and again is then inserted by copying.
+// A text with percent signs as ring cells, each run of signs one cell,
+// worked out once: a string that markers read again and again is then
+// inserted by copying.
 struct PreparedText {
   std::string source;
   std::vector<uint8_t> bytes;     // one per cell
@@ -221,7 +213,7 @@ class CMessageExpansion {
   void DropAheadFront(size_t cells);
   void InsertAhead(std::string_view text);
   const PreparedText& PreparedFor(std::string_view text);
-  uint32_t InsertWithoutRuns(std::string_view text, size_t cells);
+  void CopyToRing(std::string_view text);
   uint32_t InsertPrepared(const PreparedText& text, size_t cells);
   void JoinInsertedRun(size_t at, uint32_t length);
   void MakeRingRoom(size_t cells);
@@ -378,10 +370,11 @@ void CMessageExpansion::DropAheadFront(size_t cells) {
 // one '%' cell; a run at its end joins one that follows. This is where the
 // bytes of every substitution go.
 void CMessageExpansion::InsertAhead(std::string_view text) {
-  const bool hasPercents = text.find('%') != std::string_view::npos;
-  const size_t repeated = hasPercents ? RepeatedPercents(text) : 0;
-  const bool joins = !text.empty() && text.back() == '%' && aheadSize_ > 0 && AheadByte(0) == '%';
-  const size_t cells = text.size() - repeated - (joins ? 1 : 0);
+  const PreparedText* prepared =
+      text.find('%') == std::string_view::npos ? nullptr : &PreparedFor(text);
+  const size_t textCells = prepared ? prepared->bytes.size() : text.size();
+  const bool joins = prepared && text.back() == '%' && aheadSize_ > 0 && AheadByte(0) == '%';
+  const size_t cells = textCells - (joins ? 1 : 0);
   MakeRingRoom(cells);
   const size_t oldSize = aheadSize_;
   aheadFront_ = (aheadFront_ - cells) & (ringBytes_.size() - 1);
@@ -389,10 +382,10 @@ void CMessageExpansion::InsertAhead(std::string_view text) {
   totalBytes_ += text.size();
 
   uint32_t singlesFrom = 0;
-  if (repeated == 0) {
-    singlesFrom = InsertWithoutRuns(text, cells);
+  if (prepared) {
+    singlesFrom = InsertPrepared(*prepared, cells);
   } else {
-    singlesFrom = InsertPrepared(PreparedFor(text), cells);
+    CopyToRing(text);
   }
   if (cells > 0) stretches_.push_front({cells, singlesFrom});
 
@@ -411,17 +404,11 @@ const PreparedText& CMessageExpansion::PreparedFor(std::string_view text) {
   return slot;
 }
 
-// Text whose percent signs are all single fills the first cells ahead as it
-// is, but for a sign at its end that joins the run after it.
-uint32_t CMessageExpansion::InsertWithoutRuns(std::string_view text, size_t cells) {
-  const size_t first = std::min(cells, ringBytes_.size() - aheadFront_);
+// Text without percent signs fills the first cells ahead as it is.
+void CMessageExpansion::CopyToRing(std::string_view text) {
+  const size_t first = std::min(text.size(), ringBytes_.size() - aheadFront_);
   std::copy_n(text.data(), first, ringBytes_.data() + aheadFront_);
-  std::copy_n(text.data() + first, cells - first, ringBytes_.data());
-  const PercentRun single{1, static_cast<uint16_t>(step_)};
-  std::fill_n(ringRuns_.data() + aheadFront_, first, single);
-  std::fill_n(ringRuns_.data(), cells - first, single);
-  if (cells < text.size()) JoinInsertedRun(RingIndex(cells), 1);
-  return step_;
+  std::copy_n(text.data() + first, text.size() - first, ringBytes_.data());
 }
 
 // A prepared text fills the first cells ahead; its last run joins the run
