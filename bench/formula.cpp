@@ -11,8 +11,8 @@
 #include "engine/code_engine.h"
 #include "engine/formula_compiler.h"
 #include "process/process_services.h"
-#include "tests/support/line_builders.h"
 #include "tests/support/fake_process_services.h"
+#include "tests/support/line_builders.h"
 #include "tests/support/recording_ui_services.h"
 #include "tests/support/target_process.h"
 
