@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <ostream>
 
 namespace {
 
@@ -48,6 +49,10 @@ struct HpCase {
   int32_t after;
 };
 
+void PrintTo(const HpCase& c, std::ostream* out) {
+  *out << c.before << " to " << c.after;
+}
+
 class HpWrittenFromOutside : public testing::TestWithParam<HpCase> {};
 
 TEST_P(HpWrittenFromOutside, RunsDownWithoutGoingBelowZero) {
@@ -67,6 +72,11 @@ struct ExperienceCase {
   int32_t after;
   bool levelsUp;
 };
+
+// Named by its fields: the bytes gtest would print hold the struct's padding.
+void PrintTo(const ExperienceCase& c, std::ostream* out) {
+  *out << c.before << " to " << c.after << (c.levelsUp ? ", level up" : "");
+}
 
 class ExperienceWrittenFromOutside : public testing::TestWithParam<ExperienceCase> {};
 
