@@ -121,6 +121,13 @@ const ProgramFiles& OwnFiles() {
   return files;
 }
 
+FileDialogRequest OwnFileDialog(const std::string& filter) {
+  FileDialogRequest request;
+  request.filter = filter;
+  request.folder = OwnFiles().dialogFolder;
+  return request;
+}
+
 bool MakeParentFolders(const std::string& path) {
   const std::string parent = ParentFolder(path);
   for (size_t slash = parent.find('/', 1); slash != std::string::npos;

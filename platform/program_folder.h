@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "platform/ui_services.h"
+
 // Absolute path of the program folder, without a trailing slash.
 std::string ProgramFolder();
 
@@ -54,6 +56,9 @@ UserFolders UserFoldersFromEnvironment();
 
 // The running program's files, decided at the first call and kept for the run.
 const ProgramFiles& OwnFiles();
+
+// A file dialog for filter that starts where the program's file dialogs start.
+FileDialogRequest OwnFileDialog(const std::string& filter);
 
 // Creates the missing folders above path (not path itself), each with mode
 // 0700 as a user's private folders are; true when they all exist afterwards.

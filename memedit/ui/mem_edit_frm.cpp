@@ -69,13 +69,6 @@ const char kMsgReadFailed[] = "ファイル読み込みに失敗しました";
 const char kMsgSaveFailed[] = "ファイルの保存に失敗しました。";
 const char kMsgNotImplemented[] = "未実装です";
 
-FileDialogRequest MarkFileRequest() {
-  FileDialogRequest request;
-  request.filter = kMarkFileFilter;
-  request.folder = OwnFiles().dialogFolder;
-  return request;
-}
-
 }  // namespace
 
 CMemEditFrm::CMemEditFrm(CMemEditState& state, CUiServices& ui, QWidget* parent)
@@ -388,7 +381,7 @@ CMemEditFrm::SaveResult CMemEditFrm::SaveMarkList() {
 }
 
 CMemEditFrm::SaveResult CMemEditFrm::SaveMarkListAs() {
-  const std::optional<std::string> path = ui_.AskSaveFileName(MarkFileRequest());
+  const std::optional<std::string> path = ui_.AskSaveFileName(OwnFileDialog(kMarkFileFilter));
   if (!path) return SaveResult::kCancelled;
   return WriteMarks(*path);
 }
@@ -408,7 +401,7 @@ void CMemEditFrm::OnNewMarkList() {
 
 void CMemEditFrm::OnOpenMarkList() {
   if (!PromptUnsavedMarks()) return;
-  const std::optional<std::string> path = ui_.AskOpenFileName(MarkFileRequest());
+  const std::optional<std::string> path = ui_.AskOpenFileName(OwnFileDialog(kMarkFileFilter));
   if (!path) return;
   if (!state_.ReadMarkFile(*path)) ui_.ShowMessage(kMsgReadFailed);
   hexView_->OnMemEditRefresh();

@@ -35,13 +35,6 @@ QString FromCp932(const char* text) {
   return QString::fromStdString(Cp932ToUtf8(text));
 }
 
-FileDialogRequest CodeFileRequest() {
-  FileDialogRequest request;
-  request.filter = kCodeFileFilter;
-  request.folder = OwnFiles().dialogFolder;
-  return request;
-}
-
 }  // namespace
 
 CCodeListView::CCodeListView(CCodeEngine& engine, CMemEditState& memEditState, CMainFrame& frame)
@@ -295,7 +288,8 @@ void CCodeListView::OnSave() {
 
 void CCodeListView::OnSaveAs() {
   SyncChecks();
-  if (std::optional<std::string> path = engine_.UiServices().AskSaveFileName(CodeFileRequest())) {
+  if (std::optional<std::string> path =
+          engine_.UiServices().AskSaveFileName(OwnFileDialog(kCodeFileFilter))) {
     SaveTo(*path);
   }
 }
@@ -309,7 +303,7 @@ void CCodeListView::SaveTo(std::string path) {
 }
 
 std::optional<std::string> CCodeListView::AskCodeFileToOpen() {
-  return engine_.UiServices().AskOpenFileName(CodeFileRequest());
+  return engine_.UiServices().AskOpenFileName(OwnFileDialog(kCodeFileFilter));
 }
 
 void CCodeListView::OnOpen() {
