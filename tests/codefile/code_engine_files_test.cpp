@@ -20,6 +20,7 @@
 #include "tests/codefile/line_fields.h"
 #include "tests/support/fake_process_services.h"
 #include "tests/support/recording_ui_services.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -80,30 +81,15 @@ std::vector<uint8_t> FileOfCodes(const std::vector<std::string>& names) {
 
 class CodeEngineFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tavrel-codefile-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override {
-    fs::permissions(folder_, fs::perms::owner_all);
-    fs::remove_all(folder_);
-  }
+  std::string PathOf(const std::string& name) const { return folder_.PathOf(name); }
 
-  std::string PathOf(const std::string& name) const { return folder_ + "/" + name; }
-
-  static std::vector<uint8_t> BytesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
   void Put(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    std::ofstream(PathOf(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
+    WriteFileBytes(PathOf(name), bytes);
   }
   std::set<std::string> Entries() const {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder_)) names.insert(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(folder_.Path()))
+      names.insert(entry.path().filename());
     return names;
   }
 
@@ -128,7 +114,7 @@ class CodeEngineFiles : public ::testing::Test {
     std::string path = PathOf("work.cod");
     EXPECT_FALSE(engine.SaveFile(path));
     restoreSave_();
-    EXPECT_EQ(BytesOf(PathOf("work.cod")), old);
+    EXPECT_EQ(FileBytes(PathOf("work.cod")), old);
     EXPECT_EQ(Entries(), std::set<std::string>{"work.cod"});
     EXPECT_EQ(engine.filePath, filePathBefore);
   }
@@ -136,7 +122,7 @@ class CodeEngineFiles : public ::testing::Test {
   CFakeProcessServices processes;
   CRecordingUiServices ui;
   CCodeEngine engine{processes, ui};
-  std::string folder_;
+  CTempFolder folder_{"tavrel-codefile"};
   std::function<void()> failSave_ = [] {};
   std::function<void()> restoreSave_ = [] {};
 };
@@ -172,7 +158,7 @@ TEST_F(CodeEngineFiles, SavesTheLayoutAndLoadsItBackExactly) {
   expected.U8(kFormulaLine).U8(1).U8(1).Str(formula->source).I32(10);
   for (const FormulaToken& token : formula->tokens) expected.U8(token.kind).I32(token.value);
   expected.U8(2);
-  EXPECT_EQ(BytesOf(path), expected.bytes);
+  EXPECT_EQ(FileBytes(path), expected.bytes);
   EXPECT_EQ(Entries(), std::set<std::string>{"calc.cod"});
   EXPECT_EQ(engine.filePath, path);
 
@@ -215,7 +201,7 @@ TEST_F(CodeEngineFiles, SavingOverALongerFileLeavesExactlyTheNewBytes) {
   Put("work.cod", std::vector<uint8_t>(10000, 0xEE));
   std::string path = PathOf("work.cod");
   ASSERT_TRUE(engine.SaveFile(path));
-  EXPECT_EQ(BytesOf(path), Header({}).I32(0).bytes);
+  EXPECT_EQ(FileBytes(path), Header({}).I32(0).bytes);
   EXPECT_EQ(Entries(), std::set<std::string>{"work.cod"});
 }
 
@@ -226,7 +212,7 @@ TEST_F(CodeEngineFiles, SavingThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
   std::string path = PathOf("work.cod");
   ASSERT_TRUE(engine.SaveFile(path));
   EXPECT_EQ(fs::read_symlink(PathOf("work.cod")), "synced/work.cod");
-  EXPECT_EQ(BytesOf(PathOf("synced/work.cod")), Header({}).I32(0).bytes);
+  EXPECT_EQ(FileBytes(PathOf("synced/work.cod")), Header({}).I32(0).bytes);
   EXPECT_EQ(Entries(), (std::set<std::string>{"synced", "work.cod"}));
 }
 
@@ -244,8 +230,8 @@ TEST_F(CodeEngineFiles, SaveIntoAFolderThatCannotBeWrittenFails) {
     ASSERT_EQ(::seteuid(0), 0);
   }
   failSave_ = [&] {
-    fs::permissions(folder_, fs::perms::owner_read | fs::perms::owner_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(folder_.Path(), fs::perms::owner_read | fs::perms::owner_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
     if (root) {
       ASSERT_EQ(::seteuid(kNobody), 0);
     }
@@ -254,7 +240,7 @@ TEST_F(CodeEngineFiles, SaveIntoAFolderThatCannotBeWrittenFails) {
     if (root) {
       ASSERT_EQ(::seteuid(0), 0);
     }
-    fs::permissions(folder_, fs::perms::owner_all);
+    fs::permissions(folder_.Path(), fs::perms::owner_all);
   };
   ExpectSaveFailsKeepingTheOldFile();
 }

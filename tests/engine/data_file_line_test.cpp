@@ -13,6 +13,7 @@
 #include "platform/text_codec.h"
 #include "tests/engine/engine_fixture.h"
 #include "tests/support/line_builders.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -250,18 +251,14 @@ TEST_F(DataFileLineTest, FilesInSubfoldersOfTheSaveFolderAreAllowed) {
 class SaveFolderLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tavrel-save-folder-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
     fs::create_directories(root_ / "program");
     fs::create_directories(root_ / "elsewhere");
     std::ofstream(root_ / "elsewhere" / "a.dat", std::ios::binary) << "secret";
   }
-  void TearDown() override { fs::remove_all(root_); }
-
   std::string Program() const { return (root_ / "program" / "save").string(); }
 
-  fs::path root_;
+  CTempFolder folder_{"tavrel-save-folder"};
+  const fs::path root_ = folder_.Path();
 };
 
 TEST_F(SaveFolderLinkTest, ASaveFolderThatIsALinkIsRefused) {

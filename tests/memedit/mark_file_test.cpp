@@ -1,15 +1,14 @@
 // Mark list files through the shared state: the exact bytes written, the
 // name rule, and what a refused or damaged file leaves behind.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 #include "memedit/mark_file.h"
 #include "memedit/mem_edit_state.h"
 #include "tests/codefile/layout_bytes.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -17,26 +16,9 @@ namespace fs = std::filesystem;
 
 class MarkFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tavrel-marks-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(folder_); }
+  std::string PathOf(const std::string& name) const { return folder_.PathOf(name); }
 
-  std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
-
-  static std::vector<uint8_t> Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  static void Store(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()),
-               static_cast<std::streamsize>(bytes.size()));
-  }
-
-  fs::path folder_;
+  CTempFolder folder_{"tavrel-marks"};
 };
 
 LayoutBytes Header(int32_t version, int32_t count) {
@@ -60,7 +42,7 @@ TEST_F(MarkFileTest, TwoMarksAreWrittenAsTheFiftyFourBytesOfTheLayout) {
   Record(expected, 0x00401000, "HP");
   Record(expected, 0x00401010, "");
   EXPECT_EQ(expected.bytes.size(), 54u);
-  EXPECT_EQ(Contents(PathOf("game.mrk")), expected.bytes);
+  EXPECT_EQ(FileBytes(PathOf("game.mrk")), expected.bytes);
   EXPECT_FALSE(state.markListModified);
   EXPECT_EQ(state.markFilePath, PathOf("game.mrk"));
 }
@@ -112,7 +94,7 @@ TEST_F(MarkFileTest, ShorterListOverALongerFileLeavesExactlyTheNewList) {
 
   LayoutBytes expected = Header(1, 1);
   Record(expected, 7, "HP");
-  EXPECT_EQ(Contents(PathOf("m.mrk")), expected.bytes);
+  EXPECT_EQ(FileBytes(PathOf("m.mrk")), expected.bytes);
 }
 
 TEST_F(MarkFileTest, RefusedFilesLeaveMarksPathAndFlagAsTheyWere) {
@@ -153,7 +135,7 @@ TEST_F(MarkFileTest, RefusedFilesLeaveMarksPathAndFlagAsTheyWere) {
       {"empty", {}},
   };
   for (const auto& c : cases) {
-    Store(PathOf("bad.mrk"), c.bytes);
+    WriteFileBytes(PathOf("bad.mrk"), c.bytes);
     CMemEditState state;
     state.marks = {{0x1234, "kept"}};
     state.markListModified = true;
@@ -171,7 +153,7 @@ TEST_F(MarkFileTest, MissingFileAndFolderAreReadFailures) {
   CMemEditState state;
   state.marks = {{1, "kept"}};
   EXPECT_FALSE(state.ReadMarkFile(PathOf("none.mrk")));
-  EXPECT_FALSE(state.ReadMarkFile(folder_.string()));
+  EXPECT_FALSE(state.ReadMarkFile(folder_.Path().string()));
   EXPECT_EQ(state.marks.size(), 1u);
 }
 
@@ -197,7 +179,7 @@ TEST_F(MarkFileTest, AcceptedOddities) {
       {"a zero inside the name ends it", innerZero.bytes, 1, "ab"},
   };
   for (const auto& c : cases) {
-    Store(PathOf("odd.mrk"), c.bytes);
+    WriteFileBytes(PathOf("odd.mrk"), c.bytes);
     CMemEditState state;
     state.marks = {{1, "old"}, {2, "old"}};
     state.markListModified = true;
@@ -224,7 +206,7 @@ TEST_F(MarkFileTest, FailedWriteLeavesTheListModifiedAndTouchesNoFile) {
   EXPECT_TRUE(state.markListModified);
   EXPECT_EQ(state.markFilePath, PathOf("keep.mrk"));
   EXPECT_TRUE(fs::is_directory(PathOf("folder.mrk")));
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2)
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_.Path()), fs::directory_iterator()), 2)
       << "no temporary file is left behind";
 }
 

@@ -3,12 +3,13 @@
 #include "platform/file_bytes.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
+
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -17,13 +18,9 @@ namespace fs = std::filesystem;
 class ReplaceFileContentsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/tavrel-file-bytes-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
     fs::create_directories(root_ / "links");
     fs::create_directories(root_ / "files");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   static std::string Contents(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -42,7 +39,8 @@ class ReplaceFileContentsTest : public ::testing::Test {
         path.string(), std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   }
 
-  fs::path root_;
+  CTempFolder folder_{"tavrel-file-bytes"};
+  const fs::path root_ = folder_.Path();
 };
 
 TEST_F(ReplaceFileContentsTest, ALinkKeepsPointingAtTheFileItNamesWhichGetsTheNewBytes) {
