@@ -116,6 +116,11 @@ bool ProcessIsEnding(uint32_t pid) {
 std::shared_ptr<CLinuxProcessHandle> CLinuxProcessHandle::Adopt(uint32_t pid, int pidFd, int memFd,
                                                                 MemoryPath path) {
   std::shared_ptr<CLinuxProcessHandle> handle(new CLinuxProcessHandle(pid, pidFd, memFd, path));
+  // Kept open for the reads, which ask it before every pread.
+  if (path == MemoryPath::kDescriptor) {
+    handle->mapsFd_ = open(ProcPath(pid, "maps").c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle->mapsFd_ < 0) return nullptr;
+  }
   std::optional<CAddressWindow> window = DecideWindow(pid);
   if (!window || handle->HasExited()) return nullptr;
   handle->window_ = *window;
@@ -132,6 +137,7 @@ CLinuxProcessHandle::~CLinuxProcessHandle() {
 void CLinuxProcessHandle::Close() {
   CloseIfOpen(pidFd_);
   CloseIfOpen(memFd_);
+  CloseIfOpen(mapsFd_);
 }
 
 bool PidFdShowsExit(int pidFd) {
@@ -185,22 +191,23 @@ bool CLinuxProcessHandle::AllPagesReadable(uint64_t address, size_t length) cons
                                           : ProbePages(address, length);
 }
 
-// Whether mappings that allow reading cover the range without a gap.
+// Whether mappings that allow reading cover the range without a gap: asked
+// of the kernel one mapping at a time where it can answer, else read from
+// the lines of the maps file.
 bool CLinuxProcessHandle::MappingsReadable(uint64_t address, size_t length) const {
-  int mapsFd = open(ProcPath(pid_, "maps").c_str(), O_RDONLY | O_CLOEXEC);
-  if (mapsFd < 0) return false;
+  if (mapsFd_ < 0) return false;
   const uint64_t end = address + length;
-  uint64_t covered = address;
-  bool gap = false;
-  ForEachLine(mapsFd, [&](std::string_view line) {
-    std::optional<Mapping> mapping = ParseMapsLine(line);
-    if (!mapping || mapping->end <= covered) return true;
-    gap = mapping->start > covered || !mapping->readable;
-    covered = mapping->end;
-    return !gap && covered < end;
-  });
-  close(mapsFd);
-  return !gap && covered >= end;
+  std::optional<bool> readable = QueryRangeReadable(mapsFd_, address, end);
+  if (!readable) {
+    if (lseek(mapsFd_, 0, SEEK_SET) != 0) return false;
+    CReadableCover cover(address, end);
+    ForEachLine(mapsFd_, [&](std::string_view line) {
+      std::optional<Mapping> mapping = ParseMapsLine(line);
+      return !mapping || cover.Take(*mapping);
+    });
+    readable = cover.Readable();
+  }
+  return *readable;
 }
 
 // Reads one byte of every page of the range, up to IOV_MAX pages per call.

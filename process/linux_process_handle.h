@@ -59,6 +59,7 @@ class CLinuxProcessHandle : public CProcessHandle {
   uint32_t pid_;
   int pidFd_;
   int memFd_;
+  int mapsFd_ = -1;  // the descriptor path's /proc/PID/maps
   MemoryPath path_;
   CAddressWindow window_;
 };

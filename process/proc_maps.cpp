@@ -1,8 +1,34 @@
 #include "process/proc_maps.h"
 
+#include <sys/ioctl.h>
+
+#include <cerrno>
 #include <charconv>
 
 namespace {
+
+// The kernel's PROCMAP_QUERY (linux/fs.h from Linux 6.11 on; the system's
+// headers may be older), a stable interface.
+struct ProcmapQuery {
+  uint64_t size = sizeof(ProcmapQuery);
+  uint64_t queryFlags = 0;  // 0: the mapping that covers queryAddress, else ENOENT
+  uint64_t queryAddress = 0;
+  uint64_t vmaStart = 0;
+  uint64_t vmaEnd = 0;
+  uint64_t vmaFlags = 0;
+  uint64_t vmaPageSize = 0;
+  uint64_t vmaOffset = 0;
+  uint64_t inode = 0;
+  uint32_t devMajor = 0;
+  uint32_t devMinor = 0;
+  uint32_t vmaNameSize = 0;  // 0: no name wanted
+  uint32_t buildIdSize = 0;
+  uint64_t vmaNameAddress = 0;
+  uint64_t buildIdAddress = 0;
+};
+static_assert(sizeof(ProcmapQuery) == 104);
+constexpr unsigned long kProcmapQuery = _IOWR('f', 17, ProcmapQuery);
+constexpr uint64_t kVmaReadable = 0x01;
 
 // Skips one field and the blanks after it.
 std::string_view SkipField(std::string_view rest) {
@@ -43,4 +69,25 @@ std::vector<Mapping> ParseMaps(std::string_view text) {
     text.remove_prefix(newline + 1);
   }
   return mappings;
+}
+
+bool CReadableCover::Take(const Mapping& mapping) {
+  if (mapping.end <= covered_) return true;
+  gap_ = mapping.start > covered_ || !mapping.readable;
+  covered_ = mapping.end;
+  return !gap_ && covered_ < end_;
+}
+
+std::optional<bool> QueryRangeReadable(int mapsFd, uint64_t address, uint64_t end) {
+  for (uint64_t covered = address; covered < end;) {
+    ProcmapQuery query;
+    query.queryAddress = covered;
+    if (ioctl(mapsFd, kProcmapQuery, &query) != 0) {
+      if (errno == ENOENT) return false;  // a gap
+      return std::nullopt;
+    }
+    if (!(query.vmaFlags & kVmaReadable) || query.vmaEnd <= covered) return false;
+    covered = query.vmaEnd;
+  }
+  return true;
 }

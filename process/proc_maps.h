@@ -21,3 +21,23 @@ std::optional<Mapping> ParseMapsLine(std::string_view line);
 
 // Every mapping of the text, in its order (ascending addresses).
 std::vector<Mapping> ParseMaps(std::string_view text);
+
+// Whether mappings that allow reading cover [address, end) without a gap,
+// decided from the mappings in ascending order: Take each until it returns
+// false (the answer is known), then ask Readable.
+class CReadableCover {
+ public:
+  CReadableCover(uint64_t address, uint64_t end) : covered_(address), end_(end) {}
+  bool Take(const Mapping& mapping);
+  bool Readable() const { return !gap_ && covered_ >= end_; }
+
+ private:
+  uint64_t covered_;
+  uint64_t end_;
+  bool gap_ = false;
+};
+
+// The same, asked of an open maps file through the kernel's PROCMAP_QUERY (Linux 6.11
+// and later), one mapping per call, without reading the whole file; nullopt
+// when the kernel has no such query.
+std::optional<bool> QueryRangeReadable(int mapsFd, uint64_t address, uint64_t end);
