@@ -14,10 +14,10 @@
 #include <chrono>
 #include <thread>
 
-#include "editor/field_reader.h"
-#include "editor/ui/cp932_line_edit.h"
 #include "engine/code_engine.h"
+#include "platform/field_reader.h"
 #include "platform/number_text.h"
+#include "platform/ui/cp932_line_edit.h"
 #include "platform/ui_services.h"
 #include "process/process_services.h"
 #include "search/ui/value_input_dlg.h"
