@@ -1,0 +1,65 @@
+#include "pointerscan/chain_rescan.h"
+
+#include "engine/code_line.h"
+#include "pointerscan/scan_control.h"
+#include "process/process_services.h"
+
+namespace {
+
+std::optional<uint64_t> ReadPointerValue(CProcessHandle& process, uint32_t address, uint8_t width) {
+  uint8_t bytes[8] = {};
+  if (!process.Read(address, bytes, width)) return std::nullopt;
+  uint64_t value = 0;
+  for (int i = width - 1; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
+}
+
+bool Leads(CProcessHandle& process, uint32_t address, const RescanCriterion& criterion) {
+  if (criterion.kind == RescanCriterion::Kind::kAddress) return address == criterion.address;
+  const int bytes = WidthBytes(criterion.width);
+  uint32_t value = 0;
+  if (!process.Read(address, &value, static_cast<size_t>(bytes))) return false;
+  const uint32_t mask = bytes == 4 ? UINT32_MAX : (uint32_t{1} << 8 * bytes) - 1;
+  return value == (criterion.value & mask);
+}
+
+}  // namespace
+
+std::optional<ChainWalkResult> FollowChain(CProcessHandle& process, const TargetLayout& layout,
+                                           const ChainSet& set, const PointerChain& chain) {
+  if (chain.module >= set.modules.size()) return std::nullopt;
+  const TargetModule* module = layout.FindModule(set.modules[chain.module]);
+  if (!module) return std::nullopt;
+  uint64_t address = uint64_t{module->base} + chain.baseOffset;
+  ChainWalkResult result;
+  for (int i = 0; i < chain.depth; ++i) {
+    if (address > UINT32_MAX) return std::nullopt;
+    std::optional<uint64_t> pointer =
+        ReadPointerValue(process, static_cast<uint32_t>(address), layout.pointerWidth);
+    if (!pointer) return std::nullopt;
+    std::optional<uint32_t> inWindow = WindowAddress(layout.windowBase, *pointer);
+    if (!inWindow) return std::nullopt;
+    result.pointers.push_back(*pointer);
+    address = uint64_t{*inWindow} + chain.offsets[i];
+  }
+  if (address > UINT32_MAX) return std::nullopt;
+  result.address = static_cast<uint32_t>(address);
+  return result;
+}
+
+bool Rescan(CProcessHandle& process, const TargetLayout& layout, ChainSet& set,
+            const RescanCriterion& criterion, CScanControl& control) {
+  std::vector<PointerChain> kept;
+  const size_t total = set.chains.size();
+  for (size_t i = 0; i < total; ++i) {
+    if (control.Cancelled()) return false;
+    const PointerChain& chain = set.chains[i];
+    std::optional<ChainWalkResult> walk = FollowChain(process, layout, set, chain);
+    if (walk && Leads(process, walk->address, criterion)) kept.push_back(chain);
+    if ((i & 0xFF) == 0) control.SetPercent(static_cast<int>(100 * i / total));
+  }
+  set.chains = std::move(kept);
+  set.pointerWidth = layout.pointerWidth;
+  control.SetPercent(100);
+  return true;
+}
