@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "pointerscan/pointer_chain.h"
@@ -19,6 +20,23 @@ struct ChainWalkResult {
   uint32_t address = 0;
   std::vector<uint64_t> pointers;  // as read, before the window base is taken off
 };
+
+// Follows chains in one target, reading each pointer place once however many
+// chains pass through it: the target is taken to hold still meanwhile.
+class CChainFollower {
+ public:
+  CChainFollower(CProcessHandle& process, const TargetLayout& layout)
+      : process_(process), layout_(layout) {}
+  std::optional<ChainWalkResult> Follow(const ChainSet& set, const PointerChain& chain);
+
+ private:
+  std::optional<uint64_t> ReadPointer(uint32_t address);
+
+  CProcessHandle& process_;
+  const TargetLayout& layout_;
+  std::unordered_map<uint32_t, std::optional<uint64_t>> pointers_;
+};
+
 std::optional<ChainWalkResult> FollowChain(CProcessHandle& process, const TargetLayout& layout,
                                            const ChainSet& set, const PointerChain& chain);
 
