@@ -12,9 +12,18 @@
 //   ticks    the address of the count of ticks
 //   seed     the seed of this start
 //
-// With --tick, every 100 ms one hit point goes and the tick count grows. It
-// exits when it reads "exit" or when its standard input closes.
+// With --tick, every 100 ms one hit point goes and the tick count grows.
+// With --bulk N (for benchmarks) it also maps N MiB at 0x40000000, one
+// mapping, or with --scattered pieces of 64 KiB with a gap after each, and
+// fills them with random words of which one in eight points to a random
+// place in them; the decoy table then points there too. It then also prints
+//
+//   bulk     where the bulk starts
+//   probe    an address in the middle of the bulk
+//
+// It exits when it reads "exit" or when its standard input closes.
 #include <poll.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -92,6 +101,43 @@ void MakeDecoys(std::vector<void*>& reals) {
   for (void*& entry : g_decoyTable) entry = decoys[Below(kDecoys)];
 }
 
+constexpr uintptr_t kBulkAddress = 0x40000000;
+constexpr size_t kScatteredPiece = 64 * 1024;
+
+uint64_t Random64() {
+  return uint64_t{g_random()} << 32 | g_random();
+}
+
+// The bulk's pieces, each mapped where asked or the program ends.
+std::vector<uint64_t*> MapBulk(size_t bytes, bool scattered) {
+  const size_t piece = scattered ? kScatteredPiece : bytes;
+  std::vector<uint64_t*> pieces;
+  for (size_t i = 0; i * piece < bytes; ++i) {
+    void* at = reinterpret_cast<void*>(kBulkAddress + (scattered ? 2 * i * piece : 0));
+    void* mapped = mmap(at, piece, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+    if (mapped != at) {
+      std::perror("mmap");
+      std::exit(2);
+    }
+    pieces.push_back(static_cast<uint64_t*>(mapped));
+  }
+  return pieces;
+}
+
+void FillBulk(const std::vector<uint64_t*>& pieces, size_t pieceWords) {
+  const auto randomPlace = [&] {
+    return reinterpret_cast<uintptr_t>(pieces[Below(static_cast<uint32_t>(pieces.size()))] +
+                                       Below(static_cast<uint32_t>(pieceWords)));
+  };
+  for (uint64_t* words : pieces) {
+    for (size_t i = 0; i < pieceWords; ++i) {
+      words[i] = Below(8) == 0 ? randomPlace() : Random64() >> Below(64);
+    }
+  }
+  for (void*& entry : g_decoyTable) entry = reinterpret_cast<void*>(randomPlace());
+}
+
 void Offer(const char* name, uint64_t value) {
   std::printf("%s=0x%llX\n", name, static_cast<unsigned long long>(value));
 }
@@ -122,10 +168,15 @@ bool ReadLine(std::string& line, int timeoutMs, bool& ended) {
 
 int main(int argc, char** argv) {
   bool ticking = false;
+  bool scattered = false;
+  size_t bulkMiB = 0;
   uint32_t seed =
       static_cast<uint32_t>(getpid()) * 2654435761u ^ static_cast<uint32_t>(time(nullptr));
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--tick") == 0) ticking = true;
+    if (std::strcmp(argv[i], "--scattered") == 0) scattered = true;
+    if (std::strcmp(argv[i], "--bulk") == 0 && i + 1 < argc)
+      bulkMiB = std::strtoul(argv[++i], nullptr, 0);
     if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc)
       seed = std::strtoul(argv[++i], nullptr, 0);
   }
@@ -142,6 +193,13 @@ int main(int argc, char** argv) {
   std::vector<void*> reals{world, player, stats};
   MakeDecoys(reals);
   g_world = world;
+  if (bulkMiB > 0) {
+    const std::vector<uint64_t*> pieces = MapBulk(bulkMiB << 20, scattered);
+    const size_t pieceBytes = (bulkMiB << 20) / pieces.size();
+    FillBulk(pieces, pieceBytes / sizeof(uint64_t));
+    Offer("bulk", kBulkAddress);
+    Offer("probe", reinterpret_cast<uintptr_t>(pieces[pieces.size() / 2]) + pieceBytes / 2);
+  }
 
   Offer("world", reinterpret_cast<uintptr_t>(&g_world));
   Offer("hp", reinterpret_cast<uintptr_t>(&stats->hp));
