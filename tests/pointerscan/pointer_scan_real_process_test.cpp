@@ -5,11 +5,13 @@
 
 #include <algorithm>
 
+#include "pointerscan/chain_file.h"
 #include "pointerscan/chain_rescan.h"
 #include "pointerscan/pointer_scanner.h"
 #include "pointerscan/scan_control.h"
 #include "process/process_services.h"
 #include "tests/support/target_process.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -64,7 +66,8 @@ TEST(PointerScanRealProcessTest, LayoutNamesTheExecutableAndItsWritableData) {
 
 TEST(PointerScanRealProcessTest, FindsTheTrueChainAndARescanAfterRestartKeepsIt) {
   std::unique_ptr<CProcessServices> services = CreateSystemProcessServices();
-  ChainSet chains;
+  CTempFolder folder("tavrel-scan");
+  const std::string file = folder.PathOf("hp.ptr");
   size_t found = 0;
   {
     CChainGame game;
@@ -77,15 +80,20 @@ TEST(PointerScanRealProcessTest, FindsTheTrueChainAndARescanAfterRestartKeepsIt)
     EXPECT_FALSE(result.cancelled);
     EXPECT_EQ(control.Percent(), 100);
     EXPECT_GT(result.pointerCount, 3000u);
-    chains = result.chains;
+    const ChainSet& chains = result.chains;
     found = chains.chains.size();
     ASSERT_TRUE(Holds(chains, TrueChain(game)));
+    ASSERT_TRUE(WriteChainFile(file, chains));
     EXPECT_GT(found, 10u) << "the decoys make other chains";
     std::optional<ChainWalkResult> walk =
         FollowChain(*target.handle, target.layout, chains, TrueChain(game));
     ASSERT_TRUE(walk);
     EXPECT_EQ(walk->address, game.Address("hp"));
   }
+  // Another day: the chains come from the file.
+  ChainSet chains;
+  ASSERT_TRUE(ReadChainFile(file, chains));
+  ASSERT_EQ(chains.chains.size(), found);
   CChainGame restarted;
   ASSERT_TRUE(restarted.Ready());
   Attached target = Attach(*services, restarted);
