@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -114,27 +113,17 @@ bool ProcessIsEnding(uint32_t pid) {
 
 }  // namespace
 
-std::shared_ptr<CLinuxProcessHandle> CLinuxProcessHandle::Open(uint32_t pid) {
-  if (pid == 0 || pid > INT_MAX) return nullptr;
-  // The pidfd comes first: while it stays unreadable the process has not
-  // exited, so its pid cannot have been reused and the mem file opened after
-  // it belongs to the same process.
-  int pidFd = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
-  if (pidFd < 0) return nullptr;
-  int memFd = open(ProcPath(pid, "mem").c_str(), O_RDWR | O_CLOEXEC);
-  if (memFd < 0) {
-    close(pidFd);
-    return nullptr;
-  }
-  std::shared_ptr<CLinuxProcessHandle> handle(new CLinuxProcessHandle(pid, pidFd, memFd));
+std::shared_ptr<CLinuxProcessHandle> CLinuxProcessHandle::Adopt(uint32_t pid, int pidFd, int memFd,
+                                                                MemoryPath path) {
+  std::shared_ptr<CLinuxProcessHandle> handle(new CLinuxProcessHandle(pid, pidFd, memFd, path));
   std::optional<CAddressWindow> window = DecideWindow(pid);
   if (!window || handle->HasExited()) return nullptr;
   handle->window_ = *window;
   return handle;
 }
 
-CLinuxProcessHandle::CLinuxProcessHandle(uint32_t pid, int pidFd, int memFd)
-    : pid_(pid), pidFd_(pidFd), memFd_(memFd) {}
+CLinuxProcessHandle::CLinuxProcessHandle(uint32_t pid, int pidFd, int memFd, MemoryPath path)
+    : pid_(pid), pidFd_(pidFd), memFd_(memFd), path_(path) {}
 
 CLinuxProcessHandle::~CLinuxProcessHandle() {
   Close();
@@ -145,8 +134,8 @@ void CLinuxProcessHandle::Close() {
   CloseIfOpen(memFd_);
 }
 
-bool CLinuxProcessHandle::HasExited() const {
-  pollfd poller{pidFd_, POLLIN, 0};
+bool PidFdShowsExit(int pidFd) {
+  pollfd poller{pidFd, POLLIN, 0};
   int ready;
   do {
     ready = poll(&poller, 1, 0);
@@ -165,16 +154,57 @@ bool CLinuxProcessHandle::ReadFromProcess(uint64_t address, void* dest, size_t l
   return got >= 0 && static_cast<size_t>(got) == length;
 }
 
+// The mem file reads even pages the target cannot read itself (PROT_NONE
+// guard pages, for one), which a read must not: the mappings are asked first.
+bool CLinuxProcessHandle::ReadFromMemFile(uint64_t address, void* dest, size_t length) const {
+  if (length == 0) return true;
+  if (!MappingsReadable(address, length)) return false;
+  char* bytes = static_cast<char*>(dest);
+  size_t done = 0;
+  while (done < length) {
+    ssize_t got = pread(memFd_, bytes + done, length - done, static_cast<off_t>(address + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
 bool CLinuxProcessHandle::Read(uint32_t address, void* dest, size_t length) {
   std::optional<uint64_t> absolute = window_.ToAbsolute(address, length);
   if (!IsOpen() || !absolute) return false;
   // process_vm_readv goes by pid: only a process that has not exited after
   // the read guarantees that the bytes came from our target.
-  return ReadFromProcess(*absolute, dest, length) && !HasExited();
+  const bool read = path_ == MemoryPath::kDescriptor ? ReadFromMemFile(*absolute, dest, length)
+                                                     : ReadFromProcess(*absolute, dest, length);
+  return read && !HasExited();
+}
+
+bool CLinuxProcessHandle::AllPagesReadable(uint64_t address, size_t length) const {
+  return path_ == MemoryPath::kDescriptor ? MappingsReadable(address, length)
+                                          : ProbePages(address, length);
+}
+
+// Whether mappings that allow reading cover the range without a gap.
+bool CLinuxProcessHandle::MappingsReadable(uint64_t address, size_t length) const {
+  int mapsFd = open(ProcPath(pid_, "maps").c_str(), O_RDONLY | O_CLOEXEC);
+  if (mapsFd < 0) return false;
+  const uint64_t end = address + length;
+  uint64_t covered = address;
+  bool gap = false;
+  ForEachLine(mapsFd, [&](std::string_view line) {
+    std::optional<Mapping> mapping = ParseMapsLine(line);
+    if (!mapping || mapping->end <= covered) return true;
+    gap = mapping->start > covered || !mapping->readable;
+    covered = mapping->end;
+    return !gap && covered < end;
+  });
+  close(mapsFd);
+  return !gap && covered >= end;
 }
 
 // Reads one byte of every page of the range, up to IOV_MAX pages per call.
-bool CLinuxProcessHandle::AllPagesReadable(uint64_t address, size_t length) const {
+bool CLinuxProcessHandle::ProbePages(uint64_t address, size_t length) const {
   const uint64_t pageSize = SystemPageSize();
   constexpr size_t kBatch = 1024;
   iovec remote[kBatch];

@@ -63,11 +63,21 @@ constexpr int kA = 0x41;
 constexpr int kZ = 0x5A;
 }  // namespace vk
 
+// Why the last OpenProcess returned nullptr.
+enum class ProcessOpenFailure {
+  kNone,    // it did not fail
+  kGone,    // no such process, or it ended meanwhile
+  kDenied,  // it runs, but this program has no right to its memory
+};
+
 class CProcessServices {
  public:
   virtual ~CProcessServices() = default;
-  // nullptr when the process does not exist or may not be accessed.
+  // nullptr when the process does not exist or may not be accessed;
+  // LastOpenFailure then says which. Services that cannot tell report a
+  // failed open as gone, which no message follows.
   virtual std::shared_ptr<CProcessHandle> OpenProcess(uint32_t pid) = 0;
+  virtual ProcessOpenFailure LastOpenFailure() const { return ProcessOpenFailure::kGone; }
   virtual std::vector<ProcessEntry> ListProcesses() = 0;
   virtual uint32_t PageSize() = 0;
   virtual uint32_t LowestApplicationAddress() = 0;
@@ -86,5 +96,6 @@ inline std::optional<uint32_t> WindowAddress(uint64_t windowBase, uint64_t absol
   return static_cast<uint32_t>(absolute - windowBase);
 }
 
-// The services of this machine (Linux: /proc, process_vm_readv, X11).
+// The services of this machine (Linux: /proc, process_vm_readv or
+// tavrel-ptrace-helper's descriptor, X11).
 std::unique_ptr<CProcessServices> CreateSystemProcessServices();

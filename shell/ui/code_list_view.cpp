@@ -362,7 +362,7 @@ void CCodeListView::OnCodeSettings() {
 void CCodeListView::OnProcessSelect() {
   CProcessSelectDlg dialog(engine_.ProcessServices(), CExcludeList::DefaultPath(), &frame_);
   if (dialog.exec() != QDialog::Accepted) return;
-  if (!engine_.Attach(dialog.ProcessId(), dialog.ExeName())) {
+  if (!engine_.AttachChosenProcess(dialog.ProcessId(), dialog.ExeName())) {
     // The title stays as it was, but the base it showed is gone.
     frame_.UpdateWindowBase();
     return;
