@@ -17,25 +17,21 @@ bool Leads(CProcessHandle& process, uint32_t address, const RescanCriterion& cri
 
 }  // namespace
 
-std::optional<ChainWalkResult> CChainFollower::Follow(const ChainSet& set,
-                                                      const PointerChain& chain) {
+std::optional<uint32_t> CChainFollower::Follow(const ChainSet& set, const PointerChain& chain) {
   if (chain.module >= set.modules.size()) return std::nullopt;
   const TargetModule* module = layout_.FindModule(set.modules[chain.module]);
   if (!module) return std::nullopt;
   uint64_t address = uint64_t{module->base} + chain.baseOffset;
-  ChainWalkResult result;
   for (int i = 0; i < chain.depth; ++i) {
     if (address > UINT32_MAX) return std::nullopt;
     std::optional<uint64_t> pointer = ReadPointer(static_cast<uint32_t>(address));
     if (!pointer) return std::nullopt;
     std::optional<uint32_t> inWindow = WindowAddress(layout_.windowBase, *pointer);
     if (!inWindow) return std::nullopt;
-    result.pointers.push_back(*pointer);
     address = uint64_t{*inWindow} + chain.offsets[i];
   }
   if (address > UINT32_MAX) return std::nullopt;
-  result.address = static_cast<uint32_t>(address);
-  return result;
+  return static_cast<uint32_t>(address);
 }
 
 std::optional<uint64_t> CChainFollower::ReadPointer(uint32_t address) {
@@ -51,8 +47,8 @@ std::optional<uint64_t> CChainFollower::ReadPointer(uint32_t address) {
   return value;
 }
 
-std::optional<ChainWalkResult> FollowChain(CProcessHandle& process, const TargetLayout& layout,
-                                           const ChainSet& set, const PointerChain& chain) {
+std::optional<uint32_t> FollowChain(CProcessHandle& process, const TargetLayout& layout,
+                                    const ChainSet& set, const PointerChain& chain) {
   return CChainFollower(process, layout).Follow(set, chain);
 }
 
@@ -64,8 +60,8 @@ bool Rescan(CProcessHandle& process, const TargetLayout& layout, ChainSet& set,
   for (size_t i = 0; i < total; ++i) {
     if (control.Cancelled()) return false;
     const PointerChain& chain = set.chains[i];
-    std::optional<ChainWalkResult> walk = follower.Follow(set, chain);
-    if (walk && Leads(process, walk->address, criterion)) kept.push_back(chain);
+    std::optional<uint32_t> leadsTo = follower.Follow(set, chain);
+    if (leadsTo && Leads(process, *leadsTo, criterion)) kept.push_back(chain);
     if ((i & 0xFF) == 0) control.SetPercent(static_cast<int>(100 * i / total));
   }
   set.chains = std::move(kept);

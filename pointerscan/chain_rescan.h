@@ -13,21 +13,15 @@
 class CProcessHandle;
 class CScanControl;
 
-// Where the chain leads in the target now, with every pointer it read;
-// nullopt when its module is not there, a pointer cannot be read or points
-// outside the window.
-struct ChainWalkResult {
-  uint32_t address = 0;
-  std::vector<uint64_t> pointers;  // as read, before the window base is taken off
-};
-
 // Follows chains in one target, reading each pointer place once however many
 // chains pass through it: the target is taken to hold still meanwhile.
 class CChainFollower {
  public:
   CChainFollower(CProcessHandle& process, const TargetLayout& layout)
       : process_(process), layout_(layout) {}
-  std::optional<ChainWalkResult> Follow(const ChainSet& set, const PointerChain& chain);
+  // Where the chain leads in the target now; nullopt when its module is not
+  // there, or a pointer cannot be read or points outside the window.
+  std::optional<uint32_t> Follow(const ChainSet& set, const PointerChain& chain);
 
  private:
   std::optional<uint64_t> ReadPointer(uint32_t address);
@@ -37,8 +31,8 @@ class CChainFollower {
   std::unordered_map<uint32_t, std::optional<uint64_t>> pointers_;
 };
 
-std::optional<ChainWalkResult> FollowChain(CProcessHandle& process, const TargetLayout& layout,
-                                           const ChainSet& set, const PointerChain& chain);
+std::optional<uint32_t> FollowChain(CProcessHandle& process, const TargetLayout& layout,
+                                    const ChainSet& set, const PointerChain& chain);
 
 // What a kept chain must lead to.
 struct RescanCriterion {

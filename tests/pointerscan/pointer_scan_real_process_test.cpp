@@ -3,13 +3,18 @@
 // and a rescan after a restart keeps it and drops most of the others.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 
+#include "engine/code_engine.h"
+#include "pointerscan/chain_code.h"
 #include "pointerscan/chain_file.h"
 #include "pointerscan/chain_rescan.h"
 #include "pointerscan/pointer_scanner.h"
 #include "pointerscan/scan_control.h"
 #include "process/process_services.h"
+#include "tests/support/recording_ui_services.h"
 #include "tests/support/target_process.h"
 #include "tests/support/temp_folder.h"
 
@@ -19,7 +24,8 @@ constexpr uint32_t kImageBase = 0x400000;  // where a non-PIE x86-64 program loa
 
 class CChainGame : public CTargetProcess {
  public:
-  CChainGame() : CTargetProcess({}, {}, TAVREL_CHAIN_GAME_PATH) {}
+  explicit CChainGame(std::vector<std::string> args = {})
+      : CTargetProcess({}, args, TAVREL_CHAIN_GAME_PATH) {}
 };
 
 // The chain the game itself follows: g_world → world+0x18 → player+0x30 → stats+0x24.
@@ -85,10 +91,8 @@ TEST(PointerScanRealProcessTest, FindsTheTrueChainAndARescanAfterRestartKeepsIt)
     ASSERT_TRUE(Holds(chains, TrueChain(game)));
     ASSERT_TRUE(WriteChainFile(file, chains));
     EXPECT_GT(found, 10u) << "the decoys make other chains";
-    std::optional<ChainWalkResult> walk =
-        FollowChain(*target.handle, target.layout, chains, TrueChain(game));
-    ASSERT_TRUE(walk);
-    EXPECT_EQ(walk->address, game.Address("hp"));
+    EXPECT_EQ(FollowChain(*target.handle, target.layout, chains, TrueChain(game)),
+              game.Address("hp"));
   }
   // Another day: the chains come from the file.
   ChainSet chains;
@@ -117,6 +121,37 @@ TEST(PointerScanRealProcessTest, FindsTheTrueChainAndARescanAfterRestartKeepsIt)
   byValue.value = 101;
   EXPECT_FALSE(Rescan(*target.handle, target.layout, again, byValue, cancelled));
   EXPECT_TRUE(Holds(again, TrueChain(restarted)));
+
+  // The true chain as a code pins the hit points of a third start, whose
+  // game takes one off every 100 ms.
+  ASSERT_EQ(ChainCodeRefusal(*target.handle, target.layout, chains, TrueChain(restarted)),
+            std::nullopt);
+  ChainCodeParams params;
+  params.name = "HP";
+  params.value = 999;
+  std::unique_ptr<CCode> code = MakeChainCode(target.layout, chains, TrueChain(restarted), params);
+  ASSERT_TRUE(code);
+
+  CChainGame third({"--tick"});
+  ASSERT_TRUE(third.Ready());
+  ASSERT_NE(third.Address("hp"), restarted.Address("hp"));
+  CRecordingUiServices ui;
+  CCodeEngine engine(*services, ui);
+  ASSERT_TRUE(engine.Attach(third.Pid(), "CHAIN_GAME"));
+  std::shared_ptr<CProcessHandle> outside = services->OpenProcess(third.Pid());
+  const auto read = [&](const char* name) {
+    int32_t value = -1;
+    outside->Read(third.Address(name), &value, sizeof value);
+    return value;
+  };
+  for (int round = 0; round < 3; ++round) {
+    engine.currentRow = 0;
+    ASSERT_TRUE(engine.Run(*code));
+    EXPECT_GE(read("hp"), 998) << "pinned, or one tick since";
+    const int32_t ticks = read("ticks");
+    for (int wait = 0; wait < 250 && read("ticks") < ticks + 2; ++wait) usleep(20000);
+    EXPECT_LT(read("hp"), 999) << "the game went on";
+  }
 }
 
 }  // namespace
