@@ -40,7 +40,6 @@ const char kDebugPageReadFailed[] = "メモリ読み取りに失敗しました�
 const char kDebugBlockReadFailed[] = "サーチ時、メモリ読み取りに失敗しました";
 
 const char kMsgFloatWidth[] = "浮動小数点は32bitか64bitでサーチしてください。";
-const char kMsgNotANumber[] = "数値を入力してください。";
 
 uint64_t WidthMask(int32_t width) {
   return width == kWidth64 ? UINT64_MAX : (uint64_t{1} << 8 * CSearchEngine::ValueBytes(width)) - 1;

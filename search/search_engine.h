@@ -25,6 +25,9 @@ struct SearchHit {
   uint64_t recorded;  // the snapshot's value, or the value a value search found
 };
 
+// Refuses a text that is no number where a number is needed (UTF-8).
+inline constexpr char kMsgNotANumber[] = "数値を入力してください。";
+
 // The width index after 8, 16 and 32 bits (kWidth8 to kWidth32).
 constexpr int32_t kWidth64 = 3;
 
