@@ -14,11 +14,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "editor/field_reader.h"
-#include "editor/ui/cp932_line_edit.h"
 #include "editor/ui/line_dlg.h"
 #include "engine/code_engine.h"
+#include "platform/field_reader.h"
 #include "platform/text_codec.h"
+#include "platform/ui/cp932_line_edit.h"
 #include "platform/ui_services.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <QVBoxLayout>
 
-#include "editor/field_reader.h"
-#include "editor/ui/cp932_line_edit.h"
 #include "engine/formula_token.h"
+#include "platform/field_reader.h"
 #include "platform/text_codec.h"
+#include "platform/ui/cp932_line_edit.h"
 
 CFormulaDlg::CFormulaDlg(QWidget* parent)
     : CLineDlg(kFormulaLine, kTemplateId, "手入力演算", parent) {

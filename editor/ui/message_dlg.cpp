@@ -1,8 +1,8 @@
 #include "editor/ui/message_dlg.h"
 
-#include "editor/field_reader.h"
-#include "editor/ui/cp932_line_edit.h"
 #include "engine/code_line.h"
+#include "platform/field_reader.h"
+#include "platform/ui/cp932_line_edit.h"
 
 CMessageDlg::CMessageDlg(QWidget* parent)
     : CLineDlg(kMessageLine, kTemplateId, "メッセージ", parent) {

@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "editor/ui/cp932_line_edit.h"
+#include "platform/ui/cp932_line_edit.h"
 
 namespace {
 
