@@ -95,6 +95,18 @@ class MemEditFrmTest : public testing::Test {
   fs::path folder_;
 };
 
+// The pictures are made when the frame is first shown, not at start-up:
+// every button has one by the time anybody sees it.
+TEST_F(MemEditFrmTest, ToolBarButtonsHavePicturesWhenShown) {
+  ShowAttached();
+  for (QToolBar* bar : {frame_.MarkListBar(), frame_.JumpLogBar()}) {
+    for (QAction* action : bar->actions()) {
+      EXPECT_TRUE(action->isSeparator() || !action->icon().isNull())
+          << action->toolTip().toStdString();
+    }
+  }
+}
+
 TEST_F(MemEditFrmTest, StaysInvisibleWithoutATarget) {
   EXPECT_EQ(frame_.windowTitle().toStdString(), "メモリエディタ");
   frame_.show();
