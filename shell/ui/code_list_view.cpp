@@ -12,6 +12,7 @@
 #include "memedit/ui/mem_edit_pane.h"
 #include "platform/program_folder.h"
 #include "platform/text_codec.h"
+#include "platform/ui/font_scale.h"
 #include "platform/ui_services.h"
 #include "process/exclude_list.h"
 #include "process/ui/process_select_dlg.h"
@@ -48,7 +49,7 @@ CCodeListView::CCodeListView(CCodeEngine& engine, CMemEditState& memEditState, C
   for (const ColumnLayout& column : kColumns) headers << QString::fromUtf8(column.header);
   list_->setHorizontalHeaderLabels(headers);
   for (int column = 0; column < kColumnCount; ++column) {
-    list_->setColumnWidth(column, kColumns[column].width);
+    SetScaledColumnWidth(*list_->horizontalHeader(), column, kColumns[column].width);
     list_->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   }
   list_->horizontalHeader()->setHighlightSections(false);
