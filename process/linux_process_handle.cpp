@@ -15,6 +15,7 @@
 
 #include "process/proc_files.h"
 #include "process/proc_maps.h"
+#include "process/region_map.h"
 
 namespace {
 
@@ -258,4 +259,24 @@ std::optional<MemoryRegion> CLinuxProcessHandle::QueryRegion(uint32_t address) {
   close(mapsFd);
   if (HasExited()) return std::nullopt;
   return region;
+}
+
+std::unique_ptr<CRegionWalk> CLinuxProcessHandle::BeginRegionWalk() {
+  std::optional<CRegionMap> map;
+  int mapsFd = IsOpen() ? open(ProcPath(pid_, "maps").c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  if (mapsFd >= 0) {
+    std::vector<MappingRange> mappings;
+    const bool readOk = ForEachLine(mapsFd, [&](std::string_view line) {
+      if (std::optional<MappingRange> mapping = ParseMapsLineRange(line)) {
+        mappings.push_back(*mapping);
+      }
+      return true;
+    });
+    close(mapsFd);
+    // As after a query, the mappings are the target's only if it has not
+    // exited after they were read. A target that exits during the walk
+    // fails the reads that follow, as it would between a query and a read.
+    if (readOk && !HasExited()) map.emplace(std::move(mappings), window_, SystemPageSize());
+  }
+  return std::make_unique<CRegionMapWalk>(std::move(map), [this] { return IsOpen(); });
 }

@@ -43,6 +43,8 @@ class CLinuxProcessHandle : public CProcessHandle {
   bool Read(uint32_t address, void* dest, size_t length) override;
   bool Write(uint32_t address, const void* src, size_t length) override;
   std::optional<MemoryRegion> QueryRegion(uint32_t address) override;
+  // Reads the mappings once for the whole walk.
+  std::unique_ptr<CRegionWalk> BeginRegionWalk() override;
   void Close() override;
 
  private:

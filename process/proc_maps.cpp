@@ -38,22 +38,50 @@ std::string_view SkipField(std::string_view rest) {
   return next == std::string_view::npos ? std::string_view{} : rest.substr(next);
 }
 
-}  // namespace
-
-std::optional<Mapping> ParseMapsLine(std::string_view line) {
-  Mapping mapping;
+// The start and end, and where the permissions begin; nullopt for a line
+// that is not a mapping.
+std::optional<MappingRange> ParseRange(std::string_view line, size_t& permsAt) {
+  MappingRange range;
   const char* p = line.data();
   const char* last = p + line.size();
-  auto [afterStart, e1] = std::from_chars(p, last, mapping.start, 16);
+  auto [afterStart, e1] = std::from_chars(p, last, range.start, 16);
   if (e1 != std::errc() || afterStart == last || *afterStart != '-') return std::nullopt;
-  auto [afterEnd, e2] = std::from_chars(afterStart + 1, last, mapping.end, 16);
+  auto [afterEnd, e2] = std::from_chars(afterStart + 1, last, range.end, 16);
   if (e2 != std::errc() || last - afterEnd < 3 || *afterEnd != ' ') return std::nullopt;
-  if (mapping.end <= mapping.start) return std::nullopt;
-  mapping.readable = afterEnd[1] == 'r';
-  mapping.writable = afterEnd[2] == 'w';
+  if (range.end <= range.start) return std::nullopt;
+  range.readable = afterEnd[1] == 'r';
+  range.writable = afterEnd[2] == 'w';
+  permsAt = static_cast<size_t>(afterEnd + 1 - p);
+  return range;
+}
+
+// Calls add(line) for each line of the text.
+template <typename Add>
+void ForEachLine(std::string_view text, Add add) {
+  while (!text.empty()) {
+    size_t newline = text.find('\n');
+    add(text.substr(0, newline));
+    if (newline == std::string_view::npos) break;
+    text.remove_prefix(newline + 1);
+  }
+}
+
+}  // namespace
+
+std::optional<MappingRange> ParseMapsLineRange(std::string_view line) {
+  size_t permsAt = 0;
+  return ParseRange(line, permsAt);
+}
+
+std::optional<Mapping> ParseMapsLine(std::string_view line) {
+  size_t permsAt = 0;
+  std::optional<MappingRange> range = ParseRange(line, permsAt);
+  if (!range) return std::nullopt;
+  Mapping mapping;
+  static_cast<MappingRange&>(mapping) = *range;
   // perms, offset, dev and inode come before the path; the path itself may
   // hold blanks.
-  std::string_view rest = line.substr(static_cast<size_t>(afterEnd + 1 - p));
+  std::string_view rest = line.substr(permsAt);
   for (int field = 0; field < 4; ++field) rest = SkipField(rest);
   mapping.path = std::string(rest);
   return mapping;
@@ -61,13 +89,10 @@ std::optional<Mapping> ParseMapsLine(std::string_view line) {
 
 std::vector<Mapping> ParseMaps(std::string_view text) {
   std::vector<Mapping> mappings;
-  while (!text.empty()) {
-    size_t newline = text.find('\n');
-    std::string_view line = text.substr(0, newline);
-    if (std::optional<Mapping> mapping = ParseMapsLine(line)) mappings.push_back(*mapping);
-    if (newline == std::string_view::npos) break;
-    text.remove_prefix(newline + 1);
-  }
+  ForEachLine(text, [&](std::string_view line) {
+    if (std::optional<Mapping> mapping = ParseMapsLine(line))
+      mappings.push_back(std::move(*mapping));
+  });
   return mappings;
 }
 

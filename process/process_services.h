@@ -27,6 +27,14 @@ struct MemoryRegion {
   bool writable = false;
 };
 
+// The region queries of one walk over a target's address space.
+class CRegionWalk {
+ public:
+  virtual ~CRegionWalk() = default;
+  // What the handle's QueryRegion gives for address.
+  virtual std::optional<MemoryRegion> QueryRegion(uint32_t address) = 0;
+};
+
 // An open target process. All reads and writes are all-or-nothing: they
 // return true only when every byte moved.
 //
@@ -46,6 +54,10 @@ class CProcessHandle {
   virtual bool Write(uint32_t address, const void* src, size_t length) = 0;
   // The region that holds address; nullopt when the target cannot be queried.
   virtual std::optional<MemoryRegion> QueryRegion(uint32_t address) = 0;
+  // A walk that answers many queries; a handle that can describe all its
+  // regions at once does so when the walk begins, so that a walk costs one
+  // look at the target, not one per region. It must not outlive the handle.
+  virtual std::unique_ptr<CRegionWalk> BeginRegionWalk();
   // Releases the operating-system resources; every later call fails.
   virtual void Close() = 0;
 };
