@@ -11,7 +11,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "editor/ui/cp932_line_edit.h"
+#include "platform/ui/cp932_line_edit.h"
+#include "platform/ui/font_scale.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ void CListEditView::SetColumns(std::initializer_list<Column> columns) {
   for (const Column& column : columns) headers << QString::fromUtf8(column.header);
   rows_->SetHeaders(headers);
   int index = 0;
-  for (const Column& column : columns) setColumnWidth(index++, column.width);
+  for (const Column& column : columns) SetScaledColumnWidth(*header(), index++, column.width);
 }
 
 void CListEditView::SetColumnEditable(int column, bool editable) {
