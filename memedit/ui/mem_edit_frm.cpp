@@ -10,6 +10,7 @@
 #include <array>
 #include <span>
 
+#include "memedit/mark_file.h"
 #include "memedit/mem_edit_state.h"
 #include "memedit/ui/jump_log_view.h"
 #include "memedit/ui/mark_list_view.h"
@@ -353,9 +354,12 @@ void CMemEditFrm::OnTimer() {
   UpdateTitle();
 }
 
+// The base is named while the target runs: an ended target leaves the
+// title at once, before the hex view notices it at its next read.
 void CMemEditFrm::UpdateTitle() {
   const std::shared_ptr<CProcessHandle>& process = state_.ProcessHandle();
-  const std::string base = WindowBaseText(process ? process->WindowBase() : 0);
+  const bool attached = process && process->IsAlive();
+  const std::string base = WindowBaseText(attached ? process->WindowBase() : 0);
   QString title = QString::fromUtf8(kTitle);
   if (!base.empty()) title += ' ' + QString::fromStdString(base);
   if (title != windowTitle()) setWindowTitle(title);
@@ -397,7 +401,9 @@ CMemEditFrm::SaveResult CMemEditFrm::SaveMarkList() {
 }
 
 CMemEditFrm::SaveResult CMemEditFrm::SaveMarkListAs() {
-  const std::optional<std::string> path = ui_.AskSaveFileName(OwnFileDialog(kMarkFileFilter));
+  FileDialogRequest request = OwnFileDialog(kMarkFileFilter);
+  request.savedPath = MarkFilePath;
+  const std::optional<std::string> path = ui_.AskSaveFileName(request);
   if (!path) return SaveResult::kCancelled;
   return WriteMarks(*path);
 }

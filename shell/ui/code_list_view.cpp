@@ -4,6 +4,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "codefile/code_file.h"
 #include "editor/ui/code_edit_dlg.h"
 #include "editor/ui/code_settings_dlg.h"
 #include "engine/code_engine.h"
@@ -297,8 +298,9 @@ void CCodeListView::OnSave() {
 
 void CCodeListView::OnSaveAs() {
   SyncChecks();
-  if (std::optional<std::string> path =
-          engine_.UiServices().AskSaveFileName(OwnFileDialog(kCodeFileFilter))) {
+  FileDialogRequest request = OwnFileDialog(kCodeFileFilter);
+  request.savedPath = CodeFilePath;
+  if (std::optional<std::string> path = engine_.UiServices().AskSaveFileName(request)) {
     SaveTo(*path);
   }
 }

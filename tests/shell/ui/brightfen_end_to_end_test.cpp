@@ -307,7 +307,7 @@ TEST_F(BrightfenTest, NamedMarkOnHpSurvivesSaveNewListAndOpen) {
 
   // Select the mark's row and name it with the name button.
   CMarkListView& marks = memEdit.MarkList();
-  ASSERT_EQ(marks.topLevelItemCount(), 1);
+  ASSERT_EQ(marks.model()->rowCount(), 1);
   const QPoint firstRow = marks.visualRect(marks.model()->index(0, 0)).center();
   QTest::mouseClick(marks.viewport(), Qt::LeftButton, {}, firstRow);
   ASSERT_EQ(marks.SelectedRow(), 0);
@@ -324,14 +324,14 @@ TEST_F(BrightfenTest, NamedMarkOnHpSurvivesSaveNewListAndOpen) {
   EXPECT_FALSE(memEditState.markListModified);
 
   memEdit.Action(kIdMarkListNew)->trigger();
-  EXPECT_EQ(marks.topLevelItemCount(), 0);
+  EXPECT_EQ(marks.model()->rowCount(), 0);
 
   ui.openFileAnswers.push_back(file + ".mrk");
   memEdit.Action(kIdMarkListOpen)->trigger();
   std::filesystem::remove(file + ".mrk");
-  ASSERT_EQ(marks.topLevelItemCount(), 1);
-  EXPECT_EQ(marks.topLevelItem(0)->text(0), QString::asprintf("%08X", hp));
-  EXPECT_EQ(marks.topLevelItem(0)->text(1).toStdString(), "HP");
+  ASSERT_EQ(marks.model()->rowCount(), 1);
+  EXPECT_EQ(marks.model()->index(0, 0).data(), QString::asprintf("%08X", hp));
+  EXPECT_EQ(marks.model()->index(0, 1).data().toString().toStdString(), "HP");
 
   // Elsewhere in the hex view, double-clicking the mark goes back to HP.
   QTest::mouseClick(&hexView, Qt::LeftButton, {}, inHexView);

@@ -399,6 +399,8 @@ TEST_F(MainFrameTest, SaveWithoutFileAsksForANameAndAppendsTheExtension) {
   ASSERT_EQ(ui_.saveRequests.size(), 1u);
   EXPECT_EQ(ui_.saveRequests[0].filter, "Tavrelコードファイル(*.cod)");
   EXPECT_EQ(ui_.saveRequests[0].folder, ProgramFolder());
+  ASSERT_TRUE(ui_.saveRequests[0].savedPath) << "the dialog asks about the file written";
+  EXPECT_EQ(ui_.saveRequests[0].savedPath(Path("work")), Path("work.cod"));
   EXPECT_EQ(engine_.filePath, Path("work.cod"));
   EXPECT_FALSE(engine_.codes[0]->enabled) << "the check boxes are read before saving";
   ASSERT_TRUE(std::filesystem::exists(Path("work.cod")));
