@@ -21,6 +21,7 @@
 #include "platform/program_folder.h"
 #include "platform/ui/font_scale.h"
 #include "platform/ui_services.h"
+#include "pointerscan/ui/pointer_scan_ids.h"
 #include "process/address_window.h"
 
 namespace {
@@ -40,7 +41,7 @@ constexpr int kEditItems[] = {kIdMemEditUndo, kSeparator,      kIdMemEditCopy, k
 constexpr int kViewItems[] = {kIdShowMarkList, kIdShowStructEdit};
 constexpr int kAddressItems[] = {kIdJumpToAddress,  kIdPointerJump, kSeparator, kIdToggleMark,
                                  kIdPreviousMark,   kIdNextMark,    kSeparator, kIdSetStructBase,
-                                 kIdPreviousStruct, kIdNextStruct};
+                                 kIdPreviousStruct, kIdNextStruct,  kSeparator, kIdPointerScan};
 
 constexpr MenuLayout kMenus[] = {
     {"ファイル(&F)", kFileItems},
@@ -53,7 +54,7 @@ constexpr MenuLayout kMenus[] = {
 constexpr std::array kFrameCommands = {
     kIdMarkListNew,  kIdMarkListOpen,  kIdMarkListSave,   kIdMarkListSaveAs, kIdStructFileOpen,
     kIdMemEditClose, kIdRefresh,       kIdRealTimeUpdate, kIdShowMarkList,   kIdShowStructEdit,
-    kIdShowJumpLog,  kIdSetStructBase, kIdPreviousStruct, kIdNextStruct};
+    kIdShowJumpLog,  kIdSetStructBase, kIdPreviousStruct, kIdNextStruct,     kIdPointerScan};
 
 // The buttons that switch panes; the one of the shown pane is checked.
 constexpr std::array kPaneButtons = {kIdShowStructEdit, kIdShowMarkList, kIdShowJumpLog};
@@ -296,6 +297,9 @@ void CMemEditFrm::OnFrameCommand(int id) {
       return OnStructPosition(false);
     case kIdNextStruct:
       return OnStructPosition(true);
+    case kIdPointerScan:
+      if (openPointerScan) openPointerScan(hexView_->CaretAddress());
+      return;
     default:
       return;
   }

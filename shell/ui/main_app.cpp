@@ -7,6 +7,7 @@
 #include "platform/ui/font_scale.h"
 #include "platform/ui/qt_japanese.h"
 #include "shell/ui/about_dlg.h"
+#include "shell/ui/code_list_view.h"
 #include "shell/ui/main_frame.h"
 #include "shell/ui/resource_ids.h"
 #include "shell/ui/shell_resources.h"
@@ -43,6 +44,9 @@ bool CMainApp::InitInstance(CCodeEngine& engine) {
   memEditFrame_ = std::make_unique<CMemEditFrm>(memEditState_, engine.UiServices());
   memEditFrame_->resize(ScaledSize(*memEditFrame_, kMemEditWidth, kMemEditHeight));
   mainFrame_->SetMemEditFrame(memEditFrame_.get());
+  memEditFrame_->openPointerScan = [this](uint32_t address) {
+    mainFrame_->View().OpenPointerScan(address);
+  };
   mainFrame_->show();
   return true;
 }
