@@ -20,6 +20,7 @@
 #include "platform/number_text.h"
 #include "platform/program_folder.h"
 #include "platform/text_codec.h"
+#include "platform/ui/font_scale.h"
 #include "platform/ui_services.h"
 #include "pointerscan/chain_code.h"
 #include "pointerscan/chain_file.h"
@@ -99,9 +100,9 @@ void CPointerScanDlg::BuildControls() {
   chainList_->setSelectionMode(QAbstractItemView::SingleSelection);
   chainList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   chainList_->setContextMenuPolicy(Qt::CustomContextMenu);
-  chainList_->setColumnWidth(kColumnBase, 170);
-  chainList_->setColumnWidth(kColumnOffsets, 200);
-  chainList_->setColumnWidth(kColumnAddress, 80);
+  SetScaledColumnWidth(*chainList_->horizontalHeader(), kColumnBase, 170);
+  SetScaledColumnWidth(*chainList_->horizontalHeader(), kColumnOffsets, 200);
+  SetScaledColumnWidth(*chainList_->horizontalHeader(), kColumnAddress, 80);
   chainList_->horizontalHeader()->setStretchLastSection(true);
 
   chainMenu_ = Named(new QMenu(this), kMenuId);
@@ -147,7 +148,7 @@ void CPointerScanDlg::LayOut() {
   layout->addWidget(progress_);
   layout->addWidget(chainList_, 1);
   layout->addWidget(status_);
-  resize(620, 420);
+  resize(ScaledSize(*this, 620, 420));
 }
 
 void CPointerScanDlg::SetAddress(uint32_t address) {
