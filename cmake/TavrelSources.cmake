@@ -1,5 +1,5 @@
 # Source collection shared by the main build and the fuzz build.
-set(TAVREL_SUBSYSTEMS engine process codefile shell editor search memedit platform)
+set(TAVREL_SUBSYSTEMS engine process codefile shell editor search memedit pointerscan platform)
 
 # tavrel_collect_sources(<out-var> core|ui)
 #   core: <subsystem>/*.cpp       (never includes Qt)

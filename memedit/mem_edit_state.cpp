@@ -154,6 +154,8 @@ std::string JumpKindText(uint8_t kind) {
       return "ポインタジャンプ";
     case kJumpFromSearch:
       return "検索結果から";
+    case kJumpFromPointerScan:
+      return "ポインタ検索から";
     default:
       return "不明";
   }

@@ -40,7 +40,7 @@ struct JumpLogEntry {
   uint32_t address = 0;
   JumpTime time;
   uint8_t status = 0;  // kJumpBefore or kJumpAfter
-  uint8_t kind = 0;    // kJumpAddress, kJumpPointer or kJumpFromSearch
+  uint8_t kind = 0;    // kJumpAddress, kJumpPointer, kJumpFromSearch or kJumpFromPointerScan
 };
 
 constexpr uint8_t kJumpBefore = 0;
@@ -48,6 +48,7 @@ constexpr uint8_t kJumpAfter = 1;
 constexpr uint8_t kJumpAddress = 1;
 constexpr uint8_t kJumpPointer = 2;
 constexpr uint8_t kJumpFromSearch = 3;
+constexpr uint8_t kJumpFromPointerScan = 4;
 
 // A coloured span of the hex view: start and end in either order, both
 // inclusive. Colours are 0x00BBGGRR.

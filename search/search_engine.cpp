@@ -422,9 +422,13 @@ void CSearchEngine::WalkRange(std::string_view startText, std::string_view endTe
   const uint32_t start = ParseHexText(startText) & ~3u;
   const uint32_t end = ParseHexText(endText);
   uint32_t lastSize = 0;
+  // The walk keeps the handle it began on; detaching closes it, and then
+  // every query fails, as it does with no target.
+  const std::shared_ptr<CProcessHandle> target = target_;
+  const std::unique_ptr<CRegionWalk> walk = target ? target->BeginRegionWalk() : nullptr;
   for (uint64_t a = start; a < end;) {
     std::optional<MemoryRegion> region;
-    if (target_) region = target_->QueryRegion(static_cast<uint32_t>(a));
+    if (walk) region = walk->QueryRegion(static_cast<uint32_t>(a));
     uint64_t next;
     if (!region || region->size == 0) {
       next = a + kQueryFailureStep + lastSize;

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -61,6 +62,9 @@ class CMemEditFrm : public QMainWindow, public CMemEditFrameLink {
   // CMemEditFrameLink
   void OnMemEditGoto(uint32_t address, int flags) override;
   void OnMemEditStatus(int pane, const QString& text) override;
+
+  // Opens the pointer search for the value at an address (set by the owner).
+  std::function<void(uint32_t address)> openPointerScan;
 
   // Showing is refused while no target is attached.
   void setVisible(bool visible) override;

@@ -7,6 +7,7 @@
 #include <QStyle>
 
 #include "memedit/ui/mem_edit_ids.h"
+#include "pointerscan/ui/pointer_scan_ids.h"
 #include "memedit/ui/mem_edit_pane.h"
 
 namespace {
@@ -44,6 +45,8 @@ constexpr MemEditCommandText kCommands[] = {
      "キャレットの位置を構造体編集位置にセットします\n構造体編集位置"},
     {kIdPreviousStruct, "前の構造体位置(&A)", "", "前の構造体位置に移動\n前の構造体位置"},
     {kIdNextStruct, "次の構造体位置(&T)", "", "次の構造体位置に移動\n次の構造体位置"},
+    {kIdPointerScan, "ポインタ検索(&F)...", "",
+     "キャレットの位置の値へのポインタを探します\nポインタ検索"},
     {kIdShowJumpLog, "", "", "ジャンプログの表示"},
     {kIdMarkName, "", "", "マーク位置に名前を付ける\n名前を付ける"},
     {kIdMarkMoveUp, "", "", "上に移動\n上に移動(Ctrl+Up)"},

@@ -14,10 +14,11 @@
 #include <chrono>
 #include <thread>
 
-#include "editor/field_reader.h"
-#include "editor/ui/cp932_line_edit.h"
 #include "engine/code_engine.h"
+#include "platform/field_reader.h"
 #include "platform/number_text.h"
+#include "platform/ui/cp932_line_edit.h"
+#include "platform/ui/font_scale.h"
 #include "platform/ui_services.h"
 #include "process/process_services.h"
 #include "search/ui/value_input_dlg.h"
@@ -117,7 +118,7 @@ void CSearchDlg::BuildControls() {
   for (const ColumnLayout& column : kColumns) headers << QString::fromUtf8(column.header);
   hitList_->setHorizontalHeaderLabels(headers);
   for (int column = 0; column < kColumnCount; ++column) {
-    hitList_->setColumnWidth(column, kColumns[column].width);
+    SetScaledColumnWidth(*hitList_->horizontalHeader(), column, kColumns[column].width);
     hitList_->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   }
   hitList_->horizontalHeader()->setHighlightSections(false);
@@ -217,8 +218,8 @@ void CSearchDlg::LayOut() {
   auto* body = new QHBoxLayout(this);
   body->addWidget(hitList_, 1);
   body->addLayout(side);
-  hitList_->setMinimumWidth(hitList_->frameWidth() * 2 + kColumns[0].width + kColumns[1].width +
-                            kColumns[2].width + 24);
+  hitList_->setMinimumWidth(hitList_->frameWidth() * 2 + hitList_->horizontalHeader()->length() +
+                            24);
 }
 
 void CSearchDlg::FillConditions() {

@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "editor/field_reader.h"
-#include "editor/ui/cp932_line_edit.h"
 #include "engine/code_engine.h"
+#include "platform/field_reader.h"
+#include "platform/ui/cp932_line_edit.h"
 #include "platform/ui_services.h"
 
 namespace {

@@ -8,11 +8,17 @@
 #include "editor/ui/code_settings_dlg.h"
 #include "engine/code_engine.h"
 #include "memedit/mem_edit_state.h"
+#include "memedit/ui/mem_edit_frm.h"
 #include "memedit/ui/mem_edit_ids.h"
 #include "memedit/ui/mem_edit_pane.h"
+#include "memedit/ui/mem_edit_view.h"
+#include "platform/number_text.h"
 #include "platform/program_folder.h"
 #include "platform/text_codec.h"
+#include "platform/ui/font_scale.h"
 #include "platform/ui_services.h"
+#include "pointerscan/ui/pointer_scan_dlg.h"
+#include "pointerscan/ui/pointer_scan_ids.h"
 #include "process/exclude_list.h"
 #include "process/ui/process_select_dlg.h"
 #include "search/ui/search_dlg.h"
@@ -48,7 +54,7 @@ CCodeListView::CCodeListView(CCodeEngine& engine, CMemEditState& memEditState, C
   for (const ColumnLayout& column : kColumns) headers << QString::fromUtf8(column.header);
   list_->setHorizontalHeaderLabels(headers);
   for (int column = 0; column < kColumnCount; ++column) {
-    list_->setColumnWidth(column, kColumns[column].width);
+    SetScaledColumnWidth(*list_->horizontalHeader(), column, kColumns[column].width);
     list_->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   }
   list_->horizontalHeader()->setHighlightSections(false);
@@ -126,6 +132,9 @@ bool CCodeListView::OnCommand(int id) {
       break;
     case kIdSearch:
       OnSearch();
+      break;
+    case kIdPointerScan:
+      OpenPointerScan(AddressInFocus());
       break;
     case kIdReadMe:
       OnReadMe();
@@ -362,7 +371,7 @@ void CCodeListView::OnCodeSettings() {
 void CCodeListView::OnProcessSelect() {
   CProcessSelectDlg dialog(engine_.ProcessServices(), CExcludeList::DefaultPath(), &frame_);
   if (dialog.exec() != QDialog::Accepted) return;
-  if (!engine_.Attach(dialog.ProcessId(), dialog.ExeName())) {
+  if (!engine_.AttachChosenProcess(dialog.ProcessId(), dialog.ExeName())) {
     // The title stays as it was, but the base it showed is gone.
     frame_.UpdateWindowBase();
     return;
@@ -382,14 +391,43 @@ void CCodeListView::OnMemoryEditor() {
 void CCodeListView::OnSearch() {
   if (!searchDlg_) {
     searchDlg_ = new CSearchDlg(engine_, &frame_);
-    searchDlg_->openAt = [this](uint32_t address) { OpenMemEditAt(address); };
+    searchDlg_->openAt = [this](uint32_t address) { OpenMemEditAt(address, kJumpFromSearch); };
   }
   searchDlg_->showNormal();
   searchDlg_->raise();
   searchDlg_->activateWindow();
 }
 
-void CCodeListView::OpenMemEditAt(uint32_t address) {
+void CCodeListView::OpenPointerScan(std::optional<uint32_t> address) {
+  if (!pointerScanDlg_) {
+    pointerScanDlg_ = new CPointerScanDlg(engine_, &frame_);
+    pointerScanDlg_->openAt = [this](uint32_t at) { OpenMemEditAt(at, kJumpFromPointerScan); };
+    pointerScanDlg_->codeAdded = [this](int row) {
+      RefreshCodeList();
+      SelectRow(row);
+    };
+  }
+  if (address) pointerScanDlg_->SetAddress(*address);
+  pointerScanDlg_->showNormal();
+  pointerScanDlg_->raise();
+  pointerScanDlg_->activateWindow();
+}
+
+std::optional<uint32_t> CCodeListView::AddressInFocus() const {
+  if (searchDlg_ && searchDlg_->isVisible()) {
+    const QTableWidget* hits = searchDlg_->HitList();
+    const QModelIndexList selected = hits->selectionModel()->selectedRows();
+    if (!selected.isEmpty()) {
+      const QTableWidgetItem* item = hits->item(selected.first().row(), CSearchDlg::kColumnAddress);
+      if (item) return ParseHexText(item->text().toStdString());
+    }
+  }
+  auto* memEdit = dynamic_cast<CMemEditFrm*>(frame_.MemEditFrame());
+  if (memEdit && memEdit->isVisible()) return memEdit->HexView().CaretAddress();
+  return std::nullopt;
+}
+
+void CCodeListView::OpenMemEditAt(uint32_t address, uint8_t kind) {
   if (QWidget* memEditFrame = frame_.MemEditFrame()) {
     if (auto* link = dynamic_cast<CMemEditFrameLink*>(memEditFrame)) {
       link->OnMemEditGoto(address, kGotoForeground | kGotoActivateView);
@@ -397,7 +435,7 @@ void CCodeListView::OpenMemEditAt(uint32_t address) {
     memEditFrame->show();
     memEditFrame->activateWindow();
   }
-  memEditState_.AddJumpLogEntry(address, kJumpAfter, kJumpFromSearch);
+  memEditState_.AddJumpLogEntry(address, kJumpAfter, kind);
 }
 
 void CCodeListView::OnReadMe() {

@@ -15,6 +15,7 @@
 class CCodeEngine;
 class CMainFrame;
 class CMemEditState;
+class CPointerScanDlg;
 class CSearchDlg;
 class QTableWidget;
 
@@ -45,6 +46,10 @@ class CCodeListView : public QWidget, public CCodeStatusSink {
   QTableWidget* CodeList() const { return list_; }
   // The search window, once command 32777 has made it.
   CSearchDlg* SearchDlg() const { return searchDlg_; }
+  // The pointer search window, once it has been opened.
+  CPointerScanDlg* PointerScanDlg() const { return pointerScanDlg_; }
+  // Opens the pointer search, with the address filled in when one is given.
+  void OpenPointerScan(std::optional<uint32_t> address);
 
  signals:
   // The user asked for the menu of code commands at a screen position.
@@ -73,8 +78,10 @@ class CCodeListView : public QWidget, public CCodeStatusSink {
   void OnMemoryEditor();
   void OnSearch();
   void OnReadMe();
-  // Shows the memory editor at a search hit and logs the jump.
-  void OpenMemEditAt(uint32_t address);
+  // Shows the memory editor at an address and logs the jump as of kind.
+  void OpenMemEditAt(uint32_t address, uint8_t kind);
+  // The selected search hit's address, else the memory editor's caret.
+  std::optional<uint32_t> AddressInFocus() const;
 
   // Opens the code edit dialog for code index (-1: a new code); true when
   // the user accepted and the engine's list holds the result.
@@ -92,5 +99,6 @@ class CCodeListView : public QWidget, public CCodeStatusSink {
   CMainFrame& frame_;
   CCodeListCommands commands_;
   QTableWidget* list_;
-  CSearchDlg* searchDlg_ = nullptr;  // a child of the main window, made on first use
+  CSearchDlg* searchDlg_ = nullptr;            // a child of the main window, made on first use
+  CPointerScanDlg* pointerScanDlg_ = nullptr;  // the same
 };

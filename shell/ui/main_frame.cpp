@@ -10,6 +10,8 @@
 
 #include "engine/code_engine.h"
 #include "memedit/mem_edit_state.h"
+#include "platform/ui/font_scale.h"
+#include "pointerscan/ui/pointer_scan_ids.h"
 #include "process/address_window.h"
 #include "shell/ui/code_list_view.h"
 #include "shell/ui/resource_ids.h"
@@ -51,6 +53,7 @@ constexpr CommandText kCommands[] = {
      "プロセスの選択(Ctrl+P)", ""},
     {kIdSearch, "ｻｰﾁ(&S)", "", "", "ｻｰﾁ", "ｻｰﾁ", ""},
     {kIdMemoryEditor, "ﾒﾓﾘｴﾃﾞｨﾀ(&M)", "", "", "メモリエディタを起動", "メモリエディタを起動", ""},
+    {kIdPointerScan, "ポインタ検索(&F)...", "", "", "値へのポインタを探す", "ポインタ検索", ""},
     {kIdViewToolbar, "ﾂｰﾙ ﾊﾞｰ(&T)", "", "", "ﾂｰﾙ ﾊﾞｰの 表示/非表示", "ﾂｰﾙ ﾊﾞｰの表示切り替え", ""},
     {kIdViewStatusBar, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", "", "", "ｽﾃｰﾀｽ ﾊﾞｰの 表示/非表示",
      "ｽﾃｰﾀｽ ﾊﾞｰの表示切り替え", ""},
@@ -72,7 +75,8 @@ constexpr int kCodeItems[] = {kIdCodeRun,    kSeparator,     kIdCodeAdd,    kIdC
                               kSeparator,    kIdEditCopy,    kIdEditPaste,  kIdEditCut,
                               kIdCodeDelete, kSeparator,     kIdCodeMoveUp, kIdCodeMoveDown,
                               kSeparator,    kIdCodeSettings};
-constexpr int kMemoryItems[] = {kIdProcessSelect, kSeparator, kIdSearch, kIdMemoryEditor};
+constexpr int kMemoryItems[] = {kIdProcessSelect, kSeparator, kIdSearch, kIdMemoryEditor,
+                                kIdPointerScan};
 constexpr int kViewItems[] = {kIdViewToolbar, kIdViewStatusBar};
 constexpr int kHelpItems[] = {kIdReadMe, kSeparator, kIdAppAbout};
 
@@ -118,7 +122,7 @@ CMainFrame::CMainFrame(CCodeEngine& engine, CMemEditState& memEditState)
           [this](const QPoint& pos) { codeMenu_->popup(pos); });
   connect(&runnerTimer_, &QTimer::timeout, this, [this] { runner_.OnTimer(*this); });
   runnerTimer_.start(kInitialTimerInterval);
-  resize(720, 420);
+  resize(ScaledSize(*this, 720, 420));
 }
 
 CMainFrame::~CMainFrame() {
@@ -227,6 +231,7 @@ void CMainFrame::UpdateMemoryMenu() {
   const bool attached = engine_.ProcessHandle() != nullptr;
   Action(kIdSearch)->setEnabled(attached);
   Action(kIdMemoryEditor)->setEnabled(attached);
+  Action(kIdPointerScan)->setEnabled(attached);
 }
 
 void CMainFrame::EnableAllActions() {

@@ -1,0 +1,147 @@
+#include "pointerscan/target_layout.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+
+#include "process/address_window.h"
+#include "process/proc_files.h"
+#include "process/process_services.h"
+
+namespace {
+
+std::string UpperBaseName(std::string_view path) {
+  const size_t slash = path.find_last_of('/');
+  std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
+// The part of [start, end) inside the window, as window addresses.
+std::optional<AddressRange> Clip(uint64_t start, uint64_t end, uint64_t windowBase) {
+  const uint64_t windowEnd = windowBase + CAddressWindow::kSize;
+  start = std::max(start, windowBase);
+  end = std::min(end, windowEnd);
+  if (start >= end) return std::nullopt;
+  return AddressRange{static_cast<uint32_t>(start - windowBase), end - windowBase};
+}
+
+// The path of the main module's mappings: the first mapped file named like
+// the process, else the executable.
+std::string_view MainModulePath(const std::vector<Mapping>& mappings, std::string_view exePath,
+                                std::string_view engineExeName) {
+  for (const Mapping& m : mappings) {
+    if (!m.path.empty() && m.path[0] == '/' && UpperBaseName(m.path) == engineExeName) {
+      return m.path;
+    }
+  }
+  return exePath;
+}
+
+std::string ExecutablePath(uint32_t pid) {
+  char path[PATH_MAX];
+  const ssize_t length = readlink(ProcPath(pid, "exe").c_str(), path, sizeof path);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof path) return {};
+  return std::string(path, static_cast<size_t>(length));
+}
+
+// 8 for a 64-bit ELF executable, 4 for a 32-bit one, nullopt otherwise.
+std::optional<uint8_t> ElfPointerWidth(uint32_t pid) {
+  const int fd = open(ProcPath(pid, "exe").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  unsigned char ident[5] = {};
+  const ssize_t got = pread(fd, ident, sizeof ident, 0);
+  close(fd);
+  if (got != sizeof ident || ident[0] != 0x7F || ident[1] != 'E' || ident[2] != 'L' ||
+      ident[3] != 'F') {
+    return std::nullopt;
+  }
+  if (ident[4] == 1) return 4;
+  if (ident[4] == 2) return 8;
+  return std::nullopt;
+}
+
+}  // namespace
+
+const StaticRange* TargetLayout::StaticAt(uint32_t address) const {
+  auto after = std::upper_bound(statics.begin(), statics.end(), address,
+                                [](uint32_t a, const StaticRange& s) { return a < s.range.start; });
+  if (after == statics.begin()) return nullptr;
+  const StaticRange& candidate = *(after - 1);
+  return address < candidate.range.end ? &candidate : nullptr;
+}
+
+const TargetModule* TargetLayout::FindModule(std::string_view name) const {
+  for (const TargetModule& module : modules) {
+    if (module.name == name) return &module;
+  }
+  return nullptr;
+}
+
+TargetLayout LayoutFromMappings(const std::vector<Mapping>& mappings, std::string_view exePath,
+                                std::string_view engineExeName, uint8_t pointerWidth,
+                                uint64_t windowBase) {
+  TargetLayout layout;
+  layout.pointerWidth = pointerWidth;
+  layout.windowBase = windowBase;
+  for (const Mapping& m : mappings) {
+    if (!m.readable) continue;
+    if (std::optional<AddressRange> range = Clip(m.start, m.end, windowBase)) {
+      layout.readable.push_back(*range);
+    }
+  }
+  const std::string_view modulePath = MainModulePath(mappings, exePath, engineExeName);
+  if (modulePath.empty()) return layout;
+  std::optional<uint64_t> moduleStart;
+  uint64_t moduleEnd = 0;
+  std::vector<AddressRange> statics;
+  for (const Mapping& m : mappings) {
+    const bool ofModule = m.path == modulePath;
+    const bool restOfData = moduleStart && m.path.empty() && m.start == moduleEnd;
+    if (!ofModule && !restOfData) continue;
+    if (!moduleStart) moduleStart = m.start;
+    moduleEnd = m.end;
+    if (!m.writable || !m.readable) continue;
+    if (std::optional<AddressRange> range = Clip(m.start, m.end, windowBase)) {
+      statics.push_back(*range);
+    }
+  }
+  std::optional<AddressRange> base =
+      moduleStart ? Clip(*moduleStart, *moduleStart + 1, windowBase) : std::nullopt;
+  if (!base) return layout;
+  layout.modules.push_back({UpperBaseName(modulePath), base->start});
+  for (const AddressRange& range : statics) layout.statics.push_back({range, 0});
+  return layout;
+}
+
+std::optional<TargetLayout> ReadTargetLayout(uint32_t pid, uint64_t windowBase,
+                                             std::string_view engineExeName) {
+  const std::optional<uint8_t> width = ElfPointerWidth(pid);
+  const std::optional<std::string> maps = ReadWholeProcFile(pid, "maps");
+  if (!width || !maps) return std::nullopt;
+  return LayoutFromMappings(ParseMaps(*maps), ExecutablePath(pid), engineExeName, *width,
+                            windowBase);
+}
+
+std::vector<AddressRange> QueryReadableRanges(CProcessHandle& process) {
+  std::vector<AddressRange> ranges;
+  uint64_t address = 0;
+  while (address < CAddressWindow::kSize) {
+    std::optional<MemoryRegion> region = process.QueryRegion(static_cast<uint32_t>(address));
+    if (!region || region->size == 0) break;
+    const uint64_t end = uint64_t{region->base} + region->size;
+    if (region->readable) {
+      if (!ranges.empty() && ranges.back().end == region->base) {
+        ranges.back().end = end;
+      } else {
+        ranges.push_back({region->base, end});
+      }
+    }
+    address = end;
+  }
+  return ranges;
+}

@@ -1,0 +1,412 @@
+#include "pointerscan/ui/pointer_scan_dlg.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cstdio>
+
+#include "engine/code_engine.h"
+#include "platform/number_text.h"
+#include "platform/program_folder.h"
+#include "platform/text_codec.h"
+#include "platform/ui_services.h"
+#include "pointerscan/chain_code.h"
+#include "pointerscan/chain_file.h"
+#include "pointerscan/chain_rescan.h"
+#include "pointerscan/pointer_scanner.h"
+#include "pointerscan/ui/chain_code_dlg.h"
+#include "process/process_services.h"
+
+namespace {
+
+constexpr char kChainFileFilter[] = "Tavrelポインタファイル(*.ptr)";
+constexpr char kChainFileExtension[] = ".ptr";
+
+template <typename Widget>
+Widget* Named(Widget* widget, int id) {
+  widget->setObjectName(QString::number(id));
+  return widget;
+}
+
+QString Hex8(uint32_t value) {
+  return QString::asprintf("%08X", value);
+}
+
+std::string ChainCountText(size_t count, const char* what) {
+  return std::to_string(count) + what;
+}
+
+}  // namespace
+
+CPointerScanDlg::CPointerScanDlg(CCodeEngine& engine, QWidget* parent)
+    : QDialog(parent), engine_(engine) {
+  setObjectName(QString::number(kTemplateId));
+  setWindowTitle(QStringLiteral("ポインタ検索"));
+  BuildControls();
+  LayOut();
+  poll_.setInterval(kPollMs);
+  connect(&poll_, &QTimer::timeout, this, &CPointerScanDlg::PollJob);
+  SetBusy(false);
+  address_->setFocus();
+}
+
+CPointerScanDlg::~CPointerScanDlg() {
+  if (control_) control_->Cancel();
+  if (worker_.joinable()) worker_.join();
+}
+
+void CPointerScanDlg::BuildControls() {
+  address_ = Named(new QLineEdit, kIdAddress);
+  address_->setMaxLength(15);
+  depth_ = Named(new QSpinBox, kIdDepth);
+  depth_->setRange(1, kMaxChainDepth);
+  depth_->setValue(PointerScanParams::kDefaultDepth);
+  maxOffset_ = Named(new QLineEdit(QString::asprintf("%X", PointerScanParams::kDefaultMaxOffset)),
+                     kIdMaxOffset);
+  maxOffset_->setMaxLength(4);
+  byValue_ = Named(new QCheckBox(QStringLiteral("値で絞る:")), kIdByValue);
+  value_ = Named(new QLineEdit, kIdValue);
+  valueWidth_ = Named(new QComboBox, kIdValueWidth);
+  valueWidth_->addItems(
+      {QStringLiteral("8ビット"), QStringLiteral("16ビット"), QStringLiteral("32ビット")});
+  valueWidth_->setCurrentIndex(kWidth32);
+  scan_ = Named(new QPushButton(QStringLiteral("検索")), kIdScan);
+  rescan_ = Named(new QPushButton(QStringLiteral("再検索")), kIdRescan);
+  cancel_ = Named(new QPushButton(QStringLiteral("中止")), kIdCancel);
+  open_ = Named(new QPushButton(QStringLiteral("開く...")), kIdOpen);
+  save_ = Named(new QPushButton(QStringLiteral("保存...")), kIdSave);
+  for (QPushButton* button : {scan_, rescan_, cancel_, open_, save_}) button->setAutoDefault(false);
+  progress_ = Named(new QProgressBar, kIdProgress);
+  progress_->setRange(0, 100);
+  progress_->setValue(0);
+  status_ = Named(new QLabel, kIdStatus);
+  chainList_ = Named(new QTableWidget(0, kColumnCount), kIdChainList);
+  chainList_->setHorizontalHeaderLabels({QStringLiteral("基点"), QStringLiteral("オフセット"),
+                                         QStringLiteral("アドレス"), QStringLiteral("値")});
+  chainList_->verticalHeader()->hide();
+  chainList_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  chainList_->setSelectionMode(QAbstractItemView::SingleSelection);
+  chainList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  chainList_->setContextMenuPolicy(Qt::CustomContextMenu);
+  chainList_->setColumnWidth(kColumnBase, 170);
+  chainList_->setColumnWidth(kColumnOffsets, 200);
+  chainList_->setColumnWidth(kColumnAddress, 80);
+  chainList_->horizontalHeader()->setStretchLastSection(true);
+
+  chainMenu_ = Named(new QMenu(this), kMenuId);
+  const auto addCommand = [this](int id, const char* text, void (CPointerScanDlg::*slot)()) {
+    QAction* action = chainMenu_->addAction(QString::fromUtf8(text));
+    action->setObjectName(QString::number(id));
+    connect(action, &QAction::triggered, this, slot);
+  };
+  addCommand(kCmdShowInMemEdit, "メモリエディタで表示(&M)", &CPointerScanDlg::OnShowInMemEdit);
+  addCommand(kCmdCopyText, "テキストとしてコピー(&C)", &CPointerScanDlg::OnCopyText);
+  chainMenu_->addSeparator();
+  addCommand(kCmdMakeCode, "コードを作る(&K)...", &CPointerScanDlg::OnMakeCode);
+
+  connect(scan_, &QPushButton::clicked, this, &CPointerScanDlg::OnScan);
+  connect(rescan_, &QPushButton::clicked, this, &CPointerScanDlg::OnRescan);
+  connect(cancel_, &QPushButton::clicked, this, &CPointerScanDlg::OnCancel);
+  connect(open_, &QPushButton::clicked, this, &CPointerScanDlg::OnOpen);
+  connect(save_, &QPushButton::clicked, this, &CPointerScanDlg::OnSave);
+  connect(chainList_, &QWidget::customContextMenuRequested, this, &CPointerScanDlg::ShowChainMenu);
+  connect(chainList_, &QTableWidget::cellDoubleClicked, this,
+          [this](int, int) { OnShowInMemEdit(); });
+}
+
+void CPointerScanDlg::LayOut() {
+  auto* inputs = new QGridLayout;
+  inputs->addWidget(new QLabel(QStringLiteral("アドレス:")), 0, 0);
+  inputs->addWidget(address_, 0, 1);
+  inputs->addWidget(new QLabel(QStringLiteral("深さ:")), 0, 2);
+  inputs->addWidget(depth_, 0, 3);
+  inputs->addWidget(new QLabel(QStringLiteral("最大オフセット:")), 0, 4);
+  inputs->addWidget(maxOffset_, 0, 5);
+  inputs->addWidget(byValue_, 1, 0);
+  inputs->addWidget(value_, 1, 1);
+  inputs->addWidget(valueWidth_, 1, 2, 1, 2);
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* button : {scan_, rescan_, cancel_}) buttons->addWidget(button);
+  buttons->addStretch();
+  buttons->addWidget(open_);
+  buttons->addWidget(save_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(inputs);
+  layout->addLayout(buttons);
+  layout->addWidget(progress_);
+  layout->addWidget(chainList_, 1);
+  layout->addWidget(status_);
+  resize(620, 420);
+}
+
+void CPointerScanDlg::SetAddress(uint32_t address) {
+  address_->setText(Hex8(address));
+}
+
+std::optional<CPointerScanDlg::Target> CPointerScanDlg::OpenTarget() {
+  std::shared_ptr<CProcessHandle> handle;
+  if (engine_.ProcessHandle()) handle = engine_.ProcessServices().OpenProcess(engine_.attachedPid);
+  std::optional<TargetLayout> layout;
+  if (handle) {
+    layout = ReadTargetLayout(engine_.attachedPid, handle->WindowBase(),
+                              Cp932ToUtf8(engine_.attachedExe));
+  }
+  if (!layout) return std::nullopt;
+  return Target{handle, *layout};
+}
+
+std::optional<CPointerScanDlg::Target> CPointerScanDlg::RequireTarget() {
+  std::optional<Target> target = OpenTarget();
+  if (!target) ShowMessage("プロセスを選択してください。");
+  return target;
+}
+
+void CPointerScanDlg::OnScan() {
+  if (Busy()) return;
+  const uint32_t maxOffset = ParseHexText(maxOffset_->text().toStdString());
+  if (maxOffset > kMaxChainOffset) {
+    ShowMessage("最大オフセットは0～FFFFで指定してください。");
+    return;
+  }
+  std::optional<Target> target = RequireTarget();
+  if (!target) return;
+  PointerScanParams params;
+  params.target = ParseHexText(address_->text().toStdString());
+  params.maxDepth = depth_->value();
+  params.maxOffset = maxOffset;
+  auto result = std::make_shared<PointerScanResult>();
+  auto shared = std::make_shared<Target>(*target);
+  StartJob(
+      [result, shared, params](CScanControl& control) {
+        *result = ScanPointers(*shared->handle, shared->layout, params, control);
+      },
+      [this, result, shared](bool cancelled) {
+        if (cancelled) return;
+        chains_ = std::move(result->chains);
+        shownTarget_ = *shared;
+        ShowChains();
+        status_->setText(QString::fromStdString(
+            ChainCountText(chains_.chains.size(), "件のチェーンが見つかりました。")));
+        if (result->limitReached) {
+          ShowMessage("チェーンが" + std::to_string(PointerScanParams::kDefaultChainLimit) +
+                      "件を超えたので、中断しました。");
+        }
+      });
+}
+
+void CPointerScanDlg::OnRescan() {
+  if (Busy()) return;
+  if (chains_.chains.empty()) {
+    ShowMessage("再検索の前に、検索するかファイルを開いてください。");
+    return;
+  }
+  std::optional<Target> target = RequireTarget();
+  if (!target) return;
+  RescanCriterion criterion;
+  criterion.address = ParseHexText(address_->text().toStdString());
+  if (byValue_->isChecked()) {
+    const std::string text = value_->text().toStdString();
+    criterion.kind = RescanCriterion::Kind::kValue;
+    criterion.width = static_cast<uint8_t>(valueWidth_->currentIndex());
+    criterion.value = text.rfind("0x", 0) == 0 ? ParseHexText(text)
+                                               : static_cast<uint32_t>(ParseDecimalText(text));
+  }
+  auto kept = std::make_shared<ChainSet>(chains_);
+  auto shared = std::make_shared<Target>(*target);
+  StartJob(
+      [kept, shared, criterion](CScanControl& control) {
+        Rescan(*shared->handle, shared->layout, *kept, criterion, control);
+      },
+      [this, kept, shared](bool cancelled) {
+        if (cancelled) return;
+        chains_ = std::move(*kept);
+        shownTarget_ = *shared;
+        ShowChains();
+        status_->setText(QString::fromStdString(
+            ChainCountText(chains_.chains.size(), "件のチェーンが残りました。")));
+      });
+}
+
+void CPointerScanDlg::OnCancel() {
+  if (control_) control_->Cancel();
+}
+
+void CPointerScanDlg::StartJob(std::function<void(CScanControl&)> work,
+                               std::function<void(bool)> done) {
+  control_ = std::make_unique<CScanControl>();
+  finished_ = false;
+  whenDone_ = std::move(done);
+  SetBusy(true);
+  CScanControl* control = control_.get();
+  worker_ = std::thread([this, control, work = std::move(work)] {
+    work(*control);
+    finished_ = true;
+  });
+  poll_.start();
+}
+
+void CPointerScanDlg::PollJob() {
+  if (!control_) return;
+  progress_->setValue(control_->Percent());
+  if (!finished_) return;
+  poll_.stop();
+  worker_.join();
+  const bool cancelled = control_->Cancelled();
+  control_.reset();
+  SetBusy(false);
+  if (cancelled) {
+    progress_->setValue(0);
+    status_->setText(QStringLiteral("中止しました。"));
+  }
+  std::function<void(bool)> done = std::move(whenDone_);
+  done(cancelled);
+}
+
+void CPointerScanDlg::SetBusy(bool busy) {
+  for (QWidget* widget : {static_cast<QWidget*>(scan_), static_cast<QWidget*>(rescan_),
+                          static_cast<QWidget*>(open_), static_cast<QWidget*>(save_)}) {
+    widget->setEnabled(!busy);
+  }
+  cancel_->setEnabled(busy);
+  if (busy) status_->setText(QStringLiteral("検索中..."));
+}
+
+void CPointerScanDlg::ShowChains() {
+  chainList_->setRowCount(0);
+  const int rows = static_cast<int>(std::min<size_t>(chains_.chains.size(), kListedChains));
+  chainList_->setRowCount(rows);
+  std::optional<CChainFollower> follower;
+  if (shownTarget_) follower.emplace(*shownTarget_->handle, shownTarget_->layout);
+  for (int row = 0; row < rows; ++row) {
+    const PointerChain& chain = chains_.chains[static_cast<size_t>(row)];
+    QString address;
+    QString value;
+    if (std::optional<uint32_t> at = follower ? follower->Follow(chains_, chain) : std::nullopt) {
+      address = Hex8(*at);
+      int32_t now = 0;
+      value = shownTarget_->handle->Read(*at, &now, sizeof now) ? QString::number(now)
+                                                                : QStringLiteral("??");
+    }
+    const QString texts[kColumnCount] = {QString::fromStdString(ChainBaseText(chains_, chain)),
+                                         QString::fromStdString(ChainOffsetsText(chain)), address,
+                                         value};
+    for (int column = 0; column < kColumnCount; ++column) {
+      chainList_->setItem(row, column, new QTableWidgetItem(texts[column]));
+    }
+  }
+  progress_->setValue(100);
+}
+
+const PointerChain* CPointerScanDlg::SelectedChain() const {
+  const int row = chainList_->currentRow();
+  if (row < 0 || static_cast<size_t>(row) >= chains_.chains.size()) return nullptr;
+  return &chains_.chains[static_cast<size_t>(row)];
+}
+
+void CPointerScanDlg::UpdateChainMenu() {
+  const PointerChain* chain = SelectedChain();
+  QAction* show = chainMenu_->findChild<QAction*>(QString::number(kCmdShowInMemEdit));
+  QAction* copy = chainMenu_->findChild<QAction*>(QString::number(kCmdCopyText));
+  QAction* make = chainMenu_->findChild<QAction*>(QString::number(kCmdMakeCode));
+  copy->setEnabled(chain);
+  std::optional<Target> target = chain ? OpenTarget() : std::nullopt;
+  const bool leads = target && FollowChain(*target->handle, target->layout, chains_, *chain);
+  show->setEnabled(leads);
+  std::optional<std::string> refusal;
+  if (!chain) {
+    refusal = "";
+  } else if (!target) {
+    refusal = "プロセスが選択されていません";
+  } else {
+    refusal = ChainCodeRefusal(*target->handle, target->layout, chains_, *chain);
+  }
+  make->setEnabled(!refusal);
+  make->setText(refusal && !refusal->empty()
+                    ? QString::fromUtf8("コードを作れません: ") + QString::fromStdString(*refusal)
+                    : QStringLiteral("コードを作る(&K)..."));
+}
+
+void CPointerScanDlg::ShowChainMenu(const QPoint& pos) {
+  UpdateChainMenu();
+  chainMenu_->popup(chainList_->viewport()->mapToGlobal(pos));
+}
+
+void CPointerScanDlg::OnShowInMemEdit() {
+  const PointerChain* chain = SelectedChain();
+  std::optional<Target> target = chain ? OpenTarget() : std::nullopt;
+  if (!target) return;
+  std::optional<uint32_t> at = FollowChain(*target->handle, target->layout, chains_, *chain);
+  if (at && openAt) openAt(*at);
+}
+
+void CPointerScanDlg::OnCopyText() {
+  if (const PointerChain* chain = SelectedChain()) {
+    engine_.UiServices().SetClipboardText(ChainText(chains_, *chain));
+  }
+}
+
+void CPointerScanDlg::OnMakeCode() {
+  const PointerChain* chain = SelectedChain();
+  std::optional<Target> target = chain ? RequireTarget() : std::nullopt;
+  if (!target) return;
+  if (std::optional<std::string> refusal =
+          ChainCodeRefusal(*target->handle, target->layout, chains_, *chain)) {
+    ShowMessage(*refusal);
+    return;
+  }
+  std::string name = Cp932(ChainBaseText(chains_, *chain));
+  CutCp932Bytes(name, kMaxNameBytes);
+  CChainCodeDlg dialog(Cp932ToUtf8(name), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  std::unique_ptr<CCode> code = MakeChainCode(target->layout, chains_, *chain, dialog.Params());
+  if (!code) return;
+  engine_.runnerSuspended = true;
+  engine_.codes.push_back(std::move(code));
+  engine_.runnerSuspended = false;
+  if (codeAdded) codeAdded(static_cast<int>(engine_.codes.size()) - 1);
+}
+
+void CPointerScanDlg::OnOpen() {
+  std::optional<std::string> path =
+      engine_.UiServices().AskOpenFileName(OwnFileDialog(kChainFileFilter));
+  if (!path) return;
+  ChainSet read;
+  if (!ReadChainFile(*path, read)) {
+    ShowMessage("ファイル読み込みに失敗しました");
+    return;
+  }
+  chains_ = std::move(read);
+  shownTarget_ = OpenTarget();
+  ShowChains();
+  status_->setText(
+      QString::fromStdString(ChainCountText(chains_.chains.size(), "件のチェーンを開きました。")));
+}
+
+void CPointerScanDlg::OnSave() {
+  std::optional<std::string> path =
+      engine_.UiServices().AskSaveFileName(OwnFileDialog(kChainFileFilter));
+  if (!path) return;
+  if (!path->ends_with(kChainFileExtension)) *path += kChainFileExtension;
+  if (!WriteChainFile(*path, chains_)) ShowMessage("ファイル保存に失敗しました");
+}
+
+void CPointerScanDlg::ShowMessage(const std::string& text) {
+  engine_.UiServices().ShowMessage(text);
+}
+
+void CPointerScanDlg::closeEvent(QCloseEvent* event) {
+  // Closing only hides the window; a scan still running is stopped.
+  OnCancel();
+  QDialog::closeEvent(event);
+}
