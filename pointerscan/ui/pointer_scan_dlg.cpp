@@ -43,8 +43,13 @@ QString Hex8(uint32_t value) {
   return QString::asprintf("%08X", value);
 }
 
-std::string ChainCountText(size_t count, const char* what) {
-  return std::to_string(count) + what;
+// "N件のチェーンが…", noting when the list shows only its first rows.
+QString ChainCountText(size_t count, const char* what) {
+  QString text = QString::number(count) + QString::fromUtf8(what);
+  if (count > CPointerScanDlg::kListedChains) {
+    text += QString::fromUtf8("（先頭の%1件を表示）").arg(CPointerScanDlg::kListedChains);
+  }
+  return text;
 }
 
 }  // namespace
@@ -196,8 +201,7 @@ void CPointerScanDlg::OnScan() {
         chains_ = std::move(result->chains);
         shownTarget_ = *shared;
         ShowChains();
-        status_->setText(QString::fromStdString(
-            ChainCountText(chains_.chains.size(), "件のチェーンが見つかりました。")));
+        status_->setText(ChainCountText(chains_.chains.size(), "件のチェーンが見つかりました。"));
         if (result->limitReached) {
           ShowMessage("チェーンが" + std::to_string(PointerScanParams::kDefaultChainLimit) +
                       "件を超えたので、中断しました。");
@@ -233,8 +237,7 @@ void CPointerScanDlg::OnRescan() {
         chains_ = std::move(*kept);
         shownTarget_ = *shared;
         ShowChains();
-        status_->setText(QString::fromStdString(
-            ChainCountText(chains_.chains.size(), "件のチェーンが残りました。")));
+        status_->setText(ChainCountText(chains_.chains.size(), "件のチェーンが残りました。"));
       });
 }
 
@@ -389,8 +392,7 @@ void CPointerScanDlg::OnOpen() {
   chains_ = std::move(read);
   shownTarget_ = OpenTarget();
   ShowChains();
-  status_->setText(
-      QString::fromStdString(ChainCountText(chains_.chains.size(), "件のチェーンを開きました。")));
+  status_->setText(ChainCountText(chains_.chains.size(), "件のチェーンを開きました。"));
 }
 
 void CPointerScanDlg::OnSave() {
