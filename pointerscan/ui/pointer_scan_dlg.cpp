@@ -100,6 +100,7 @@ void CPointerScanDlg::BuildControls() {
   chainList_->setHorizontalHeaderLabels({QStringLiteral("基点"), QStringLiteral("オフセット"),
                                          QStringLiteral("アドレス"), QStringLiteral("値")});
   chainList_->verticalHeader()->hide();
+  chainList_->verticalHeader()->setDefaultSectionSize(chainList_->fontMetrics().height() + 6);
   chainList_->setSelectionBehavior(QAbstractItemView::SelectRows);
   chainList_->setSelectionMode(QAbstractItemView::SingleSelection);
   chainList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -250,6 +251,7 @@ void CPointerScanDlg::StartJob(std::function<void(CScanControl&)> work,
   control_ = std::make_unique<CScanControl>();
   finished_ = false;
   whenDone_ = std::move(done);
+  progress_->setValue(0);
   SetBusy(true);
   CScanControl* control = control_.get();
   worker_ = std::thread([this, control, work = std::move(work)] {
