@@ -1,53 +1,100 @@
-// A region walk over the low 4 GiB of a process with many mappings, as the
-// memory search does it: one QueryRegion per mapping and per gap, each of
-// which reads /proc/PID/maps afresh. The benchmark maps the pages into
-// itself and walks its own address space.
+// A region walk over the 4 GiB window of a process with many mappings, as
+// the memory search does it: one query per mapping and per gap, from the
+// window's start to its end. The benchmark maps single pages, each followed
+// by a one-page gap, into its own window (which starts at its executable
+// when it is position-independent) and walks itself, once with a query that
+// reads /proc/PID/maps afresh each time and once with a walk that reads it
+// once.
+//
+//   build-release/bin/bench_region_walk
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "process/linux_process_services.h"
 
 namespace {
 
-constexpr uintptr_t kFirstMapping = 0x50000000;
+// Where in the window the pages go: past the executable and its heap.
+constexpr uint64_t kFirstMappingOffset = 0x50000000;
 
-// Maps `count` single pages, each followed by a one-page gap.
-void MapSpacedPages(int count) {
-  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  for (int i = 0; i < count; ++i) {
-    void* wanted = reinterpret_cast<void*>(kFirstMapping + 2 * page * static_cast<uintptr_t>(i));
-    mmap(wanted, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE,
-         -1, 0);
+// count single pages from window offset kFirstMappingOffset on, each
+// followed by a one-page gap; unmapped again when it goes.
+class CSpacedPages {
+ public:
+  CSpacedPages(uint64_t windowBase, int count)
+      : first_(windowBase + kFirstMappingOffset),
+        page_(static_cast<uint64_t>(sysconf(_SC_PAGESIZE))),
+        count_(count) {
+    for (int i = 0; i < count_ && ok_; ++i) {
+      void* wanted = reinterpret_cast<void*>(first_ + 2 * page_ * static_cast<uint64_t>(i));
+      ok_ = mmap(wanted, page_, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0) == wanted;
+    }
   }
+  ~CSpacedPages() { munmap(reinterpret_cast<void*>(first_), 2 * page_ * count_); }
+  CSpacedPages(const CSpacedPages&) = delete;
+  CSpacedPages& operator=(const CSpacedPages&) = delete;
+
+  bool Ok() const { return ok_; }
+
+ private:
+  uint64_t first_;
+  uint64_t page_;
+  int count_;
+  bool ok_ = true;
+};
+
+// Steps through the window by region size; the number of regions.
+template <typename Query>
+int64_t WalkWindow(Query query) {
+  int64_t regions = 0;
+  for (uint64_t address = 0; address < (uint64_t{1} << 32);) {
+    std::optional<MemoryRegion> region = query(static_cast<uint32_t>(address));
+    if (!region) break;
+    address = uint64_t{region->base} + region->size;
+    ++regions;
+  }
+  return regions;
 }
 
-void BM_RegionWalk(benchmark::State& state) {
-  static bool mapped = false;
-  if (!mapped) MapSpacedPages(static_cast<int>(state.range(0)));
-  mapped = true;
+template <typename Walk>
+void WalkOwnWindow(benchmark::State& state, Walk walk) {
   CLinuxProcessServices services;
-  auto handle = services.OpenProcess(static_cast<uint32_t>(getpid()));
+  std::shared_ptr<CProcessHandle> handle = services.OpenProcess(static_cast<uint32_t>(getpid()));
   if (!handle) {
     state.SkipWithError("cannot open own process");
     return;
   }
-  int64_t regions = 0;
-  for (auto _ : state) {
-    for (uint64_t address = 0; address < (uint64_t{1} << 32);) {
-      auto region = handle->QueryRegion(static_cast<uint32_t>(address));
-      if (!region) break;
-      address = uint64_t{region->base} + region->size;
-      ++regions;
-    }
+  CSpacedPages pages(handle->WindowBase(), static_cast<int>(state.range(0)));
+  if (!pages.Ok()) {
+    state.SkipWithError("the pages could not be mapped into the window");
+    return;
   }
+  int64_t regions = 0;
+  for (auto _ : state) regions += walk(*handle);
   state.counters["regions/walk"] = static_cast<double>(regions) / state.iterations();
-  state.counters["queries/s"] =
-      benchmark::Counter(static_cast<double>(regions), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_RegionWalk)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// Every query reads the mappings from the top.
+void BM_RegionWalkQueryEach(benchmark::State& state) {
+  WalkOwnWindow(state, [](CProcessHandle& handle) {
+    return WalkWindow([&](uint32_t address) { return handle.QueryRegion(address); });
+  });
+}
+BENCHMARK(BM_RegionWalkQueryEach)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// One read of the mappings answers the whole walk.
+void BM_RegionWalkOneRead(benchmark::State& state) {
+  WalkOwnWindow(state, [](CProcessHandle& handle) {
+    const std::unique_ptr<CRegionWalk> walk = handle.BeginRegionWalk();
+    return WalkWindow([&](uint32_t address) { return walk->QueryRegion(address); });
+  });
+}
+BENCHMARK(BM_RegionWalkOneRead)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 // an 8 MiB snapshot, a narrowing search over 100001 hits, and Debian's
 // scanmem finding the same value in the same region.
 //
-//   build/bin/bench_search --benchmark_counters_tabular=true
+//   build/bench/bin/bench_search --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
 #include <sys/uio.h>
 

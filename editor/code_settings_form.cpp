@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "editor/field_reader.h"
 #include "engine/code_engine.h"
+#include "platform/field_reader.h"
 
 namespace {
 constexpr size_t kIntervalBufferSize = 64;

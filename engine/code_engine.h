@@ -32,6 +32,10 @@ class CCodeEngine : public CRunContext {
 
   // Attachment to the target process.
   bool Attach(uint32_t processId, const std::string& exeName);
+  // Attach for a process the user chose: when the process runs but this
+  // program has no right to its memory, a message says why and what to do.
+  // A process that has ended meanwhile fails silently, as with Attach.
+  bool AttachChosenProcess(uint32_t processId, const std::string& exeName);
   void Detach();
   bool IsTargetAlive();
   int AutoAttach();

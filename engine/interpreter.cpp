@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "engine/code_engine.h"
+#include "engine/line_ops.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -26,35 +27,86 @@ bool CCodeEngine::Run(CCode& code) {
   if (lines.empty()) return true;
   CRunningCodeScope scope(runningCode_, code);
 
-  steps = 0;
   callDepth = 0;
-  lineIndex = 0;
-  skipNext = false;
   pageValid = false;
-  nextLine = 0;
+  // The cursor, the step count and the skip flag stay in locals while the
+  // common lines run. Jumps and the other lines see them in the members,
+  // which are brought up to date around those lines and when the run ends.
+  int32_t next = 0;
+  int32_t index = 0;
+  uint32_t count = 0;
+  bool skip = false;
+  const auto store = [&] {
+    nextLine = next;
+    lineIndex = index;
+    steps = count;
+    skipNext = skip;
+  };
+  const auto load = [&] {
+    next = nextLine;
+    index = lineIndex;
+    count = steps;
+    skip = skipNext;
+  };
   const int32_t lineCount = static_cast<int32_t>(lines.size());
+  // No line changes the run settings.
+  const bool stepLimited = stepLimitOn;
+  const uint32_t stepLimit = maxSteps;
 
-  while (nextLine != kNoLine) {
-    CCodeLine& line = *lines[nextLine];
-    nextLine = nextLine + 1 < lineCount ? nextLine + 1 : kNoLine;
-    if (skipNext) {
-      skipNext = false;
-    } else {
-      if (!line.Execute()) {
-        code.lastError = errorCode;
-        code.errorLine = lineIndex;
-        return false;
-      }
-      ++steps;
-      if (stepLimitOn && steps >= maxSteps) {
-        errorCode = kErrStepLimit;
-        code.lastError = kErrStepLimit;
-        code.errorLine = lineIndex;
-        return false;
-      }
+  while (next != kNoLine) {
+    CCodeLine& line = *lines[next];
+    next = next + 1 < lineCount ? next + 1 : kNoLine;
+    if (skip) {
+      skip = false;
+      ++index;
+      continue;
     }
-    ++lineIndex;
+    int done;
+    switch (line.kind) {
+      case kAssignLine:
+        done = line_ops::Assign(*this, static_cast<const CAssignLine&>(line));
+        break;
+      case kConditionLine: {
+        bool holds = false;
+        done = line_ops::Condition(*this, static_cast<const CConditionLine&>(line), holds);
+        skip = done && !holds;
+        break;
+      }
+      case kLabelLine:
+        done = 1;
+        break;
+      case kJumpLine: {
+        const auto& jump = static_cast<const CJumpLine&>(line);
+        nextLine = next;
+        lineIndex = index;
+        done = CCodeEngine::JumpTo(jump.target, jump.isCall != 0);
+        next = nextLine;
+        index = lineIndex;
+        break;
+      }
+      default:
+        store();
+        done = line.Execute();
+        load();
+        break;
+    }
+    if (!done) {
+      store();
+      code.lastError = errorCode;
+      code.errorLine = index;
+      return false;
+    }
+    ++count;
+    if (stepLimited && count >= stepLimit) {
+      store();
+      errorCode = kErrStepLimit;
+      code.lastError = kErrStepLimit;
+      code.errorLine = index;
+      return false;
+    }
+    ++index;
   }
+  store();
   errorCode = kErrNone;
   code.lastError = kErrNone;
   return true;

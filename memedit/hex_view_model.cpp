@@ -1,6 +1,7 @@
 #include "memedit/hex_view_model.h"
 
 #include <algorithm>
+#include <bit>
 #include <cinttypes>
 #include <cstdio>
 
@@ -11,6 +12,7 @@
 #include "platform/ui_services.h"
 #include "process/address_window.h"
 #include "process/process_services.h"
+#include "search/value_text.h"
 
 namespace {
 
@@ -451,6 +453,13 @@ bool CHexViewModel::NoticeTick() {
   return false;
 }
 
+std::optional<float> CHexViewModel::FloatAtCaret() const {
+  for (uint32_t offset = 0; offset < sizeof(float); ++offset) {
+    if (caret_ + offset < caret_ || !window_.IsReadable(caret_ + offset)) return std::nullopt;
+  }
+  return std::bit_cast<float>(window_.ValueAt(caret_, sizeof(float)));
+}
+
 std::optional<std::string> CHexViewModel::StatusLine() const {
   const HighlightRange& selection = Selection();
   if (selection.enabled) {
@@ -463,5 +472,7 @@ std::optional<std::string> CHexViewModel::StatusLine() const {
   std::string line = Format("0x%08X  %u : %u : %u", caret_, window_.ValueAt(caret_, 1),
                             window_.ValueAt(caret_, 2), window_.ValueAt(caret_, 4));
   if (const MarkEntry* mark = state_.FindMark(caret_)) line += " Mark: " + Cp932ToUtf8(mark->name);
+  // After the line as it always was, so that nothing before it moves.
+  if (const std::optional<float> value = FloatAtCaret()) line += "  float: " + FormatFloat(*value);
   return line;
 }

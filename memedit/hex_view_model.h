@@ -134,12 +134,14 @@ class CHexViewModel {
 
   // One tick of the notice timer; true when the notice pane is to be cleared.
   bool NoticeTick();
-  // Status pane 0's text (UTF-8): the selection, or the caret's values;
-  // nullopt leaves the pane as it is.
+  // Status pane 0's text (UTF-8): the selection, or the caret's values
+  // (the float among them when its four bytes can be read); nullopt leaves
+  // the pane as it is.
   std::optional<std::string> StatusLine() const;
 
  private:
   CProcessHandle* Process() const;
+  std::optional<float> FloatAtCaret() const;
   HighlightRange& SelectionRange();
   uint32_t LastTop() const;
   void SetTop(uint32_t top);

@@ -27,7 +27,7 @@ std::optional<uint64_t> CAddressWindow::ToAbsolute(uint32_t address, size_t leng
   return base_ + address;
 }
 
-MemoryRegion CAddressWindow::RegionAt(uint32_t address, const Mapping* next,
+MemoryRegion CAddressWindow::RegionAt(uint32_t address, const MappingRange* next,
                                       uint32_t pageSize) const {
   MemoryRegion region;
   region.base = address - address % pageSize;

@@ -44,7 +44,7 @@ class CAddressWindow {
   // not end before it (none: only free space follows). A region runs from
   // the page that holds the address to the end of its mapping or gap, at
   // most to the window's end.
-  MemoryRegion RegionAt(uint32_t address, const Mapping* next, uint32_t pageSize) const;
+  MemoryRegion RegionAt(uint32_t address, const MappingRange* next, uint32_t pageSize) const;
 
  private:
   uint64_t base_;

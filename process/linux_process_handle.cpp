@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 
 #include "process/proc_files.h"
 #include "process/proc_maps.h"
+#include "process/region_map.h"
 
 namespace {
 
@@ -114,27 +114,22 @@ bool ProcessIsEnding(uint32_t pid) {
 
 }  // namespace
 
-std::shared_ptr<CLinuxProcessHandle> CLinuxProcessHandle::Open(uint32_t pid) {
-  if (pid == 0 || pid > INT_MAX) return nullptr;
-  // The pidfd comes first: while it stays unreadable the process has not
-  // exited, so its pid cannot have been reused and the mem file opened after
-  // it belongs to the same process.
-  int pidFd = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
-  if (pidFd < 0) return nullptr;
-  int memFd = open(ProcPath(pid, "mem").c_str(), O_RDWR | O_CLOEXEC);
-  if (memFd < 0) {
-    close(pidFd);
-    return nullptr;
+std::shared_ptr<CLinuxProcessHandle> CLinuxProcessHandle::Adopt(uint32_t pid, int pidFd, int memFd,
+                                                                MemoryPath path) {
+  std::shared_ptr<CLinuxProcessHandle> handle(new CLinuxProcessHandle(pid, pidFd, memFd, path));
+  // Kept open for the reads, which ask it before every pread.
+  if (path == MemoryPath::kDescriptor) {
+    handle->mapsFd_ = open(ProcPath(pid, "maps").c_str(), O_RDONLY | O_CLOEXEC);
+    if (handle->mapsFd_ < 0) return nullptr;
   }
-  std::shared_ptr<CLinuxProcessHandle> handle(new CLinuxProcessHandle(pid, pidFd, memFd));
   std::optional<CAddressWindow> window = DecideWindow(pid);
   if (!window || handle->HasExited()) return nullptr;
   handle->window_ = *window;
   return handle;
 }
 
-CLinuxProcessHandle::CLinuxProcessHandle(uint32_t pid, int pidFd, int memFd)
-    : pid_(pid), pidFd_(pidFd), memFd_(memFd) {}
+CLinuxProcessHandle::CLinuxProcessHandle(uint32_t pid, int pidFd, int memFd, MemoryPath path)
+    : pid_(pid), pidFd_(pidFd), memFd_(memFd), path_(path) {}
 
 CLinuxProcessHandle::~CLinuxProcessHandle() {
   Close();
@@ -143,10 +138,11 @@ CLinuxProcessHandle::~CLinuxProcessHandle() {
 void CLinuxProcessHandle::Close() {
   CloseIfOpen(pidFd_);
   CloseIfOpen(memFd_);
+  CloseIfOpen(mapsFd_);
 }
 
-bool CLinuxProcessHandle::HasExited() const {
-  pollfd poller{pidFd_, POLLIN, 0};
+bool PidFdShowsExit(int pidFd) {
+  pollfd poller{pidFd, POLLIN, 0};
   int ready;
   do {
     ready = poll(&poller, 1, 0);
@@ -165,16 +161,58 @@ bool CLinuxProcessHandle::ReadFromProcess(uint64_t address, void* dest, size_t l
   return got >= 0 && static_cast<size_t>(got) == length;
 }
 
+// The mem file reads even pages the target cannot read itself (PROT_NONE
+// guard pages, for one), which a read must not: the mappings are asked first.
+bool CLinuxProcessHandle::ReadFromMemFile(uint64_t address, void* dest, size_t length) const {
+  if (length == 0) return true;
+  if (!MappingsReadable(address, length)) return false;
+  char* bytes = static_cast<char*>(dest);
+  size_t done = 0;
+  while (done < length) {
+    ssize_t got = pread(memFd_, bytes + done, length - done, static_cast<off_t>(address + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
+  }
+  return true;
+}
+
 bool CLinuxProcessHandle::Read(uint32_t address, void* dest, size_t length) {
   std::optional<uint64_t> absolute = window_.ToAbsolute(address, length);
   if (!IsOpen() || !absolute) return false;
   // process_vm_readv goes by pid: only a process that has not exited after
   // the read guarantees that the bytes came from our target.
-  return ReadFromProcess(*absolute, dest, length) && !HasExited();
+  const bool read = path_ == MemoryPath::kDescriptor ? ReadFromMemFile(*absolute, dest, length)
+                                                     : ReadFromProcess(*absolute, dest, length);
+  return read && !HasExited();
+}
+
+bool CLinuxProcessHandle::AllPagesReadable(uint64_t address, size_t length) const {
+  return path_ == MemoryPath::kDescriptor ? MappingsReadable(address, length)
+                                          : ProbePages(address, length);
+}
+
+// Whether mappings that allow reading cover the range without a gap: asked
+// of the kernel one mapping at a time where it can answer, else read from
+// the lines of the maps file.
+bool CLinuxProcessHandle::MappingsReadable(uint64_t address, size_t length) const {
+  if (mapsFd_ < 0) return false;
+  const uint64_t end = address + length;
+  std::optional<bool> readable = QueryRangeReadable(mapsFd_, address, end);
+  if (!readable) {
+    if (lseek(mapsFd_, 0, SEEK_SET) != 0) return false;
+    CReadableCover cover(address, end);
+    ForEachLine(mapsFd_, [&](std::string_view line) {
+      std::optional<Mapping> mapping = ParseMapsLine(line);
+      return !mapping || cover.Take(*mapping);
+    });
+    readable = cover.Readable();
+  }
+  return *readable;
 }
 
 // Reads one byte of every page of the range, up to IOV_MAX pages per call.
-bool CLinuxProcessHandle::AllPagesReadable(uint64_t address, size_t length) const {
+bool CLinuxProcessHandle::ProbePages(uint64_t address, size_t length) const {
   const uint64_t pageSize = SystemPageSize();
   constexpr size_t kBatch = 1024;
   iovec remote[kBatch];
@@ -221,4 +259,24 @@ std::optional<MemoryRegion> CLinuxProcessHandle::QueryRegion(uint32_t address) {
   close(mapsFd);
   if (HasExited()) return std::nullopt;
   return region;
+}
+
+std::unique_ptr<CRegionWalk> CLinuxProcessHandle::BeginRegionWalk() {
+  std::optional<CRegionMap> map;
+  int mapsFd = IsOpen() ? open(ProcPath(pid_, "maps").c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  if (mapsFd >= 0) {
+    std::vector<MappingRange> mappings;
+    const bool readOk = ForEachLine(mapsFd, [&](std::string_view line) {
+      if (std::optional<MappingRange> mapping = ParseMapsLineRange(line)) {
+        mappings.push_back(*mapping);
+      }
+      return true;
+    });
+    close(mapsFd);
+    // As after a query, the mappings are the target's only if it has not
+    // exited after they were read. A target that exits during the walk
+    // fails the reads that follow, as it would between a query and a read.
+    if (readOk && !HasExited()) map.emplace(std::move(mappings), window_, SystemPageSize());
+  }
+  return std::make_unique<CRegionMapWalk>(std::move(map), [this] { return IsOpen(); });
 }

@@ -1,10 +1,14 @@
 #include "process/linux_process_services.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <climits>
 #include <string_view>
 
 #include "process/linux_process_handle.h"
@@ -42,10 +46,55 @@ std::optional<std::string> ExecutableName(uint32_t pid) {
   return comm;
 }
 
+bool RefusedByKernel(int error) {
+  return error == EPERM || error == EACCES;
+}
+
+// The helper's refusals that mean the target is gone rather than out of reach.
+bool TargetGone(ptrace_helper::Reason reason) {
+  return reason == ptrace_helper::Reason::kNoProcess ||
+         reason == ptrace_helper::Reason::kProcessChanged;
+}
+
 }  // namespace
 
+int OpenMemFileDirectly(uint32_t pid) {
+  int fd = open(ProcPath(pid, "mem").c_str(), O_RDWR | O_CLOEXEC);
+  return fd >= 0 ? fd : -errno;
+}
+
+CLinuxProcessServices::CLinuxProcessServices(LinuxMemoryAccess access)
+    : access_(std::move(access)) {}
+
 std::shared_ptr<CProcessHandle> CLinuxProcessServices::OpenProcess(uint32_t pid) {
-  return CLinuxProcessHandle::Open(pid);
+  lastOpenFailure_ = ProcessOpenFailure::kGone;
+  if (pid == 0 || pid > INT_MAX) return nullptr;
+  // The pidfd comes first: while it stays unreadable the process has not
+  // exited, so its pid cannot have been reused and a mem file opened after
+  // it, here or by the helper, belongs to the same process.
+  int pidFd = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+  if (pidFd < 0) return nullptr;
+  MemoryPath path = access_.directPath;
+  int memFd = access_.openMemFile(pid);
+  if (memFd < 0 && RefusedByKernel(-memFd)) {
+    memFd = MemFileFromHelper(pid, pidFd);
+    path = MemoryPath::kDescriptor;
+  }
+  if (memFd < 0) {
+    close(pidFd);
+    return nullptr;
+  }
+  std::shared_ptr<CProcessHandle> handle = CLinuxProcessHandle::Adopt(pid, pidFd, memFd, path);
+  if (handle) lastOpenFailure_ = ProcessOpenFailure::kNone;
+  return handle;
+}
+
+int CLinuxProcessServices::MemFileFromHelper(uint32_t pid, int pidFd) {
+  HelperAnswer answer = AskPtraceHelper(access_.helperPath, pid);
+  if (answer.memFd >= 0) return answer.memFd;
+  const bool gone = TargetGone(answer.reason) || PidFdShowsExit(pidFd);
+  lastOpenFailure_ = gone ? ProcessOpenFailure::kGone : ProcessOpenFailure::kDenied;
+  return -1;
 }
 
 std::vector<ProcessEntry> CLinuxProcessServices::ListProcesses() {

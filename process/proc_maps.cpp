@@ -1,8 +1,34 @@
 #include "process/proc_maps.h"
 
+#include <sys/ioctl.h>
+
+#include <cerrno>
 #include <charconv>
 
 namespace {
+
+// The kernel's PROCMAP_QUERY (linux/fs.h from Linux 6.11 on; the system's
+// headers may be older), a stable interface.
+struct ProcmapQuery {
+  uint64_t size = sizeof(ProcmapQuery);
+  uint64_t queryFlags = 0;  // 0: the mapping that covers queryAddress, else ENOENT
+  uint64_t queryAddress = 0;
+  uint64_t vmaStart = 0;
+  uint64_t vmaEnd = 0;
+  uint64_t vmaFlags = 0;
+  uint64_t vmaPageSize = 0;
+  uint64_t vmaOffset = 0;
+  uint64_t inode = 0;
+  uint32_t devMajor = 0;
+  uint32_t devMinor = 0;
+  uint32_t vmaNameSize = 0;  // 0: no name wanted
+  uint32_t buildIdSize = 0;
+  uint64_t vmaNameAddress = 0;
+  uint64_t buildIdAddress = 0;
+};
+static_assert(sizeof(ProcmapQuery) == 104);
+constexpr unsigned long kProcmapQuery = _IOWR('f', 17, ProcmapQuery);
+constexpr uint64_t kVmaReadable = 0x01;
 
 // Skips one field and the blanks after it.
 std::string_view SkipField(std::string_view rest) {
@@ -12,22 +38,50 @@ std::string_view SkipField(std::string_view rest) {
   return next == std::string_view::npos ? std::string_view{} : rest.substr(next);
 }
 
-}  // namespace
-
-std::optional<Mapping> ParseMapsLine(std::string_view line) {
-  Mapping mapping;
+// The start and end, and where the permissions begin; nullopt for a line
+// that is not a mapping.
+std::optional<MappingRange> ParseRange(std::string_view line, size_t& permsAt) {
+  MappingRange range;
   const char* p = line.data();
   const char* last = p + line.size();
-  auto [afterStart, e1] = std::from_chars(p, last, mapping.start, 16);
+  auto [afterStart, e1] = std::from_chars(p, last, range.start, 16);
   if (e1 != std::errc() || afterStart == last || *afterStart != '-') return std::nullopt;
-  auto [afterEnd, e2] = std::from_chars(afterStart + 1, last, mapping.end, 16);
+  auto [afterEnd, e2] = std::from_chars(afterStart + 1, last, range.end, 16);
   if (e2 != std::errc() || last - afterEnd < 3 || *afterEnd != ' ') return std::nullopt;
-  if (mapping.end <= mapping.start) return std::nullopt;
-  mapping.readable = afterEnd[1] == 'r';
-  mapping.writable = afterEnd[2] == 'w';
+  if (range.end <= range.start) return std::nullopt;
+  range.readable = afterEnd[1] == 'r';
+  range.writable = afterEnd[2] == 'w';
+  permsAt = static_cast<size_t>(afterEnd + 1 - p);
+  return range;
+}
+
+// Calls add(line) for each line of the text.
+template <typename Add>
+void ForEachLine(std::string_view text, Add add) {
+  while (!text.empty()) {
+    size_t newline = text.find('\n');
+    add(text.substr(0, newline));
+    if (newline == std::string_view::npos) break;
+    text.remove_prefix(newline + 1);
+  }
+}
+
+}  // namespace
+
+std::optional<MappingRange> ParseMapsLineRange(std::string_view line) {
+  size_t permsAt = 0;
+  return ParseRange(line, permsAt);
+}
+
+std::optional<Mapping> ParseMapsLine(std::string_view line) {
+  size_t permsAt = 0;
+  std::optional<MappingRange> range = ParseRange(line, permsAt);
+  if (!range) return std::nullopt;
+  Mapping mapping;
+  static_cast<MappingRange&>(mapping) = *range;
   // perms, offset, dev and inode come before the path; the path itself may
   // hold blanks.
-  std::string_view rest = line.substr(static_cast<size_t>(afterEnd + 1 - p));
+  std::string_view rest = line.substr(permsAt);
   for (int field = 0; field < 4; ++field) rest = SkipField(rest);
   mapping.path = std::string(rest);
   return mapping;
@@ -35,12 +89,30 @@ std::optional<Mapping> ParseMapsLine(std::string_view line) {
 
 std::vector<Mapping> ParseMaps(std::string_view text) {
   std::vector<Mapping> mappings;
-  while (!text.empty()) {
-    size_t newline = text.find('\n');
-    std::string_view line = text.substr(0, newline);
-    if (std::optional<Mapping> mapping = ParseMapsLine(line)) mappings.push_back(*mapping);
-    if (newline == std::string_view::npos) break;
-    text.remove_prefix(newline + 1);
-  }
+  ForEachLine(text, [&](std::string_view line) {
+    if (std::optional<Mapping> mapping = ParseMapsLine(line))
+      mappings.push_back(std::move(*mapping));
+  });
   return mappings;
+}
+
+bool CReadableCover::Take(const Mapping& mapping) {
+  if (mapping.end <= covered_) return true;
+  gap_ = mapping.start > covered_ || !mapping.readable;
+  covered_ = mapping.end;
+  return !gap_ && covered_ < end_;
+}
+
+std::optional<bool> QueryRangeReadable(int mapsFd, uint64_t address, uint64_t end) {
+  for (uint64_t covered = address; covered < end;) {
+    ProcmapQuery query;
+    query.queryAddress = covered;
+    if (ioctl(mapsFd, kProcmapQuery, &query) != 0) {
+      if (errno == ENOENT) return false;  // a gap
+      return std::nullopt;
+    }
+    if (!(query.vmaFlags & kVmaReadable) || query.vmaEnd <= covered) return false;
+    covered = query.vmaEnd;
+  }
+  return true;
 }

@@ -27,6 +27,14 @@ struct MemoryRegion {
   bool writable = false;
 };
 
+// The region queries of one walk over a target's address space.
+class CRegionWalk {
+ public:
+  virtual ~CRegionWalk() = default;
+  // What the handle's QueryRegion gives for address.
+  virtual std::optional<MemoryRegion> QueryRegion(uint32_t address) = 0;
+};
+
 // An open target process. All reads and writes are all-or-nothing: they
 // return true only when every byte moved.
 //
@@ -46,6 +54,10 @@ class CProcessHandle {
   virtual bool Write(uint32_t address, const void* src, size_t length) = 0;
   // The region that holds address; nullopt when the target cannot be queried.
   virtual std::optional<MemoryRegion> QueryRegion(uint32_t address) = 0;
+  // A walk that answers many queries; a handle that can describe all its
+  // regions at once does so when the walk begins, so that a walk costs one
+  // look at the target, not one per region. It must not outlive the handle.
+  virtual std::unique_ptr<CRegionWalk> BeginRegionWalk();
   // Releases the operating-system resources; every later call fails.
   virtual void Close() = 0;
 };
@@ -63,11 +75,21 @@ constexpr int kA = 0x41;
 constexpr int kZ = 0x5A;
 }  // namespace vk
 
+// Why the last OpenProcess returned nullptr.
+enum class ProcessOpenFailure {
+  kNone,    // it did not fail
+  kGone,    // no such process, or it ended meanwhile
+  kDenied,  // it runs, but this program has no right to its memory
+};
+
 class CProcessServices {
  public:
   virtual ~CProcessServices() = default;
-  // nullptr when the process does not exist or may not be accessed.
+  // nullptr when the process does not exist or may not be accessed;
+  // LastOpenFailure then says which. Services that cannot tell report a
+  // failed open as gone, which no message follows.
   virtual std::shared_ptr<CProcessHandle> OpenProcess(uint32_t pid) = 0;
+  virtual ProcessOpenFailure LastOpenFailure() const { return ProcessOpenFailure::kGone; }
   virtual std::vector<ProcessEntry> ListProcesses() = 0;
   virtual uint32_t PageSize() = 0;
   virtual uint32_t LowestApplicationAddress() = 0;
@@ -86,5 +108,6 @@ inline std::optional<uint32_t> WindowAddress(uint64_t windowBase, uint64_t absol
   return static_cast<uint32_t>(absolute - windowBase);
 }
 
-// The services of this machine (Linux: /proc, process_vm_readv, X11).
+// The services of this machine (Linux: /proc, process_vm_readv or
+// tavrel-ptrace-helper's descriptor, X11).
 std::unique_ptr<CProcessServices> CreateSystemProcessServices();

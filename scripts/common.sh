@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-ipafont-gothic xdg-utils qt6-translations-l10n
   xvfb xauth libxtst6
   desktop-file-utils appstream dpkg-dev file
+  libcap2-bin lintian
 )
 
 install_packages() {

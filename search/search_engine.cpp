@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cinttypes>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -12,6 +14,7 @@
 #include "platform/number_text.h"
 #include "platform/ui_services.h"
 #include "process/process_services.h"
+#include "search/value_text.h"
 
 static_assert(std::endian::native == std::endian::little, "target values are little-endian");
 
@@ -36,12 +39,10 @@ const char kMsgHitCount[] = "%d件ヒットしました。";
 const char kDebugPageReadFailed[] = "メモリ読み取りに失敗しました。\n";
 const char kDebugBlockReadFailed[] = "サーチ時、メモリ読み取りに失敗しました";
 
-uint32_t ValueBytes(int32_t width) {
-  return static_cast<uint32_t>(WidthBytes(static_cast<uint8_t>(width)));
-}
+const char kMsgFloatWidth[] = "浮動小数点は32bitか64bitでサーチしてください。";
 
-uint32_t WidthMask(int32_t width) {
-  return width == kWidth32 ? 0xFFFFFFFFu : width == kWidth16 ? 0xFFFFu : 0xFFu;
+uint64_t WidthMask(int32_t width) {
+  return width == kWidth64 ? UINT64_MAX : (uint64_t{1} << 8 * CSearchEngine::ValueBytes(width)) - 1;
 }
 
 std::string Printf(const char* format, auto value) {
@@ -61,30 +62,52 @@ T Load(const uint8_t* bytes) {
   return value;
 }
 
+template <typename T>
+using BitsOf =
+    std::conditional_t<sizeof(T) == 8, uint64_t,
+                       std::conditional_t<sizeof(T) == 4, uint32_t,
+                                          std::conditional_t<sizeof(T) == 2, uint16_t, uint8_t>>>;
+
 // The value's bytes, zero-extended, as hits keep them.
 template <typename T>
-uint32_t Bits(T value) {
-  return static_cast<std::make_unsigned_t<T>>(value);
+uint64_t Bits(T value) {
+  return std::bit_cast<BitsOf<T>>(value);
 }
 
-// Widened to 32 bits: sign-extended for a signed T, zero-extended otherwise.
+// The value whose bytes a hit keeps.
 template <typename T>
-uint32_t Widen(T value) {
-  return static_cast<uint32_t>(
-      static_cast<std::conditional_t<std::is_signed_v<T>, int32_t, uint32_t>>(value));
+T FromBits(uint64_t bits) {
+  return std::bit_cast<T>(static_cast<BitsOf<T>>(bits));
+}
+
+// Widened for "増えた" and "減った" by a value: to 32 bits (sign-extended for
+// a signed T, zero-extended otherwise), and 64-bit values stay as they are.
+template <typename T>
+auto Widen(T value) {
+  if constexpr (sizeof(T) == 8) {
+    return static_cast<uint64_t>(value);
+  } else {
+    return static_cast<uint32_t>(
+        static_cast<std::conditional_t<std::is_signed_v<T>, int32_t, uint32_t>>(value));
+  }
 }
 
 // Appends a hit; false when it is the one beyond the limit, which ends the search.
-inline bool AddHit(std::vector<SearchHit>& hits, uint32_t address, uint32_t previous,
-                   uint32_t recorded) {
+inline bool AddHit(std::vector<SearchHit>& hits, uint32_t address, uint64_t previous,
+                   uint64_t recorded) {
   hits.push_back({address, previous, recorded});
   return hits.size() <= static_cast<size_t>(CSearchEngine::kHitLimit);
 }
 
-// Calls fn(T{}) with the integer type of the width and signedness.
+// Calls fn(T{}) with the value type of the width and format: a float or a
+// double for floating point, else the integer of the width, signed or not.
 template <typename Fn>
-void WithValueType(int32_t width, bool isSigned, Fn&& fn) {
-  if (width == kWidth32) {
+void WithValueType(int32_t width, int32_t format, bool isSigned, Fn&& fn) {
+  if (format == kFormatFloat) {
+    width == kWidth64 ? fn(double{}) : fn(float{});
+  } else if (width == kWidth64) {
+    isSigned ? fn(int64_t{}) : fn(uint64_t{});
+  } else if (width == kWidth32) {
     isSigned ? fn(int32_t{}) : fn(uint32_t{});
   } else if (width == kWidth16) {
     isSigned ? fn(int16_t{}) : fn(uint16_t{});
@@ -93,9 +116,24 @@ void WithValueType(int32_t width, bool isSigned, Fn&& fn) {
   }
 }
 
+// A typed value as the conditions of floating point use it.
+template <typename T>
+struct FloatOperand {
+  RoundingRange<T> range;        // "になった": the values that round to it
+  RoundingRange<double> change;  // "増えた" and "減った" by it, as a difference
+  T nearest;                     // the ordering conditions
+};
+
+template <typename T>
+FloatOperand<T> FloatOperandOf(const std::optional<DecimalNumber>& number) {
+  if (!number) return {};
+  return {RoundingRangeOf<T>(*number), RoundingRangeOf<double>(*number), NearestValue<T>(*number)};
+}
+
 // Calls fn(keep) with keep(cur, base) deciding whether a place stays a hit,
 // by the condition list's index (its entries depend on valueGiven).
 template <typename T, typename Fn>
+requires std::is_integral_v<T>
 void WithCondition(int32_t condition, bool valueGiven, T v, Fn&& fn) {
   if (valueGiven) {
     switch (condition) {
@@ -131,16 +169,76 @@ void WithCondition(int32_t condition, bool valueGiven, T v, Fn&& fn) {
   fn([](T, T) { return false; });
 }
 
+// The same for floating point: "になった" and "以外" by the typed number's
+// rounding, changes by it as differences that round to it, orderings
+// numerically (so NaN is kept only by "以外" and "違う"), and "前回と同じ"
+// and "違う" by the bits.
+template <typename T, typename Fn>
+requires std::is_floating_point_v<T>
+void WithCondition(int32_t condition, bool valueGiven, const FloatOperand<T>& v, Fn&& fn) {
+  if (valueGiven) {
+    switch (condition) {
+      case 0:
+        return fn([range = v.range](T cur, T) { return range.Holds(cur); });
+      case 1:
+        return fn([range = v.range](T cur, T) { return !range.Holds(cur); });
+      case 2:
+        return fn([change = v.change](T cur, T base) {
+          return change.Holds(double{cur} - double{base});
+        });
+      case 3:
+        return fn([change = v.change](T cur, T base) {
+          return change.Holds(double{base} - double{cur});
+        });
+      case 4:
+        return fn([n = v.nearest](T cur, T) { return cur >= n; });
+      case 5:
+        return fn([n = v.nearest](T cur, T) { return cur > n; });
+      case 6:
+        return fn([n = v.nearest](T cur, T) { return cur <= n; });
+      case 7:
+        return fn([n = v.nearest](T cur, T) { return cur < n; });
+    }
+  } else {
+    switch (condition) {
+      case 0:
+        return fn([](T cur, T base) { return Bits(cur) == Bits(base); });
+      case 1:
+        return fn([](T cur, T base) { return Bits(cur) != Bits(base); });
+      case 2:
+        return fn([](T cur, T base) { return cur > base; });
+      case 3:
+        return fn([](T cur, T base) { return cur < base; });
+    }
+  }
+  fn([](T, T) { return false; });
+}
+
+// Calls fn(keep) for the condition of the parameters at the value type T,
+// with the typed value read by the format.
+template <typename T, typename Fn>
+void WithTypedCondition(const SearchParams& params, int32_t width, Fn&& fn) {
+  if constexpr (std::is_floating_point_v<T>) {
+    const std::optional<DecimalNumber> number =
+        params.valueGiven ? ParseDecimalNumber(params.valueText) : std::nullopt;
+    WithCondition<T>(params.condition, params.valueGiven, FloatOperandOf<T>(number), fn);
+  } else {
+    const uint64_t value =
+        params.valueGiven ? CSearchEngine::ReadTypedValue(params.valueText, params.format, width)
+                          : 0;
+    WithCondition<T>(params.condition, params.valueGiven, static_cast<T>(value), fn);
+  }
+}
+
 // The positions of one page read by the value search: 0, step, ... up to
 // examined - width, and at least position 0. False at the hit limit.
-template <typename T>
+template <typename T, typename Match>
 bool ScanPageForValue(const uint8_t* page, uint32_t pageAddress, uint32_t examined, uint32_t step,
-                      T value, std::vector<SearchHit>& hits) {
+                      Match match, std::vector<SearchHit>& hits) {
   const uint32_t last = examined >= sizeof(T) ? examined - sizeof(T) : 0;
   for (uint32_t pos = 0; pos <= last; pos += step) {
-    if (Load<T>(page + pos) == value && !AddHit(hits, pageAddress + pos, value, value)) {
-      return false;
-    }
+    const T value = Load<T>(page + pos);
+    if (match(value) && !AddHit(hits, pageAddress + pos, Bits(value), Bits(value))) return false;
   }
   return true;
 }
@@ -166,15 +264,24 @@ CSearchEngine::CSearchEngine(const std::shared_ptr<CProcessHandle>& target, CUiS
                              uint32_t pageSize)
     : target_(target), ui_(ui), pageSize_(pageSize) {}
 
-uint32_t CSearchEngine::ReadTypedValue(std::string_view text, int32_t format, int32_t width) {
-  uint32_t value = 0;
+uint32_t CSearchEngine::ValueBytes(int32_t width) {
+  return width == kWidth64 ? 8 : static_cast<uint32_t>(WidthBytes(static_cast<uint8_t>(width)));
+}
+
+bool CSearchEngine::IsWideType(int32_t width, int32_t format) {
+  return width == kWidth64 || format == kFormatFloat;
+}
+
+uint64_t CSearchEngine::ReadTypedValue(std::string_view text, int32_t format, int32_t width) {
+  uint64_t value = 0;
   switch (format) {
     case kFormatSigned:
     case kFormatUnsigned:
-      value = static_cast<uint32_t>(ParseDecimalText(text));
+      value = width == kWidth64 ? ParseDecimalText64(text, format == kFormatSigned)
+                                : static_cast<uint32_t>(ParseDecimalText(text));
       break;
     case kFormatHex:
-      value = ParseHexText(text);
+      value = width == kWidth64 ? ParseHexText64(text) : ParseHexText(text);
       break;
     default:  // the first bytes of the text, little-endian; missing bytes are 0
       std::memcpy(&value, text.data(), std::min<size_t>(text.size(), ValueBytes(width)));
@@ -183,18 +290,52 @@ uint32_t CSearchEngine::ReadTypedValue(std::string_view text, int32_t format, in
   return value & WidthMask(width);
 }
 
-std::string CSearchEngine::FormatValue(uint32_t value, int32_t width, int32_t format) {
+std::string CSearchEngine::FormatValue(uint64_t value, int32_t width, int32_t format) {
   value &= WidthMask(width);
+  if (format == kFormatFloat) {
+    return width == kWidth64 ? FormatDouble(std::bit_cast<double>(value))
+                             : FormatFloat(std::bit_cast<float>(static_cast<uint32_t>(value)));
+  }
+  if (width == kWidth64) {
+    switch (format) {
+      case kFormatSigned:
+        return Printf("%" PRId64, static_cast<int64_t>(value));
+      case kFormatUnsigned:
+        return Printf("%" PRIu64, value);
+      default:  // sixteen digits
+        return Printf("0x%016" PRIX64, value);
+    }
+  }
+  const auto narrow = static_cast<uint32_t>(value);
   switch (format) {
     case kFormatSigned: {
       const int32_t shift = 32 - 8 * static_cast<int32_t>(ValueBytes(width));
-      return Printf("%d", static_cast<int32_t>(value << shift) >> shift);
+      return Printf("%d", static_cast<int32_t>(narrow << shift) >> shift);
     }
     case kFormatUnsigned:
-      return Printf("%u", value);
+      return Printf("%u", narrow);
     default:  // hexadecimal, and characters too
-      return Printf("0x%X", value);
+      return Printf("0x%X", narrow);
   }
+}
+
+std::optional<uint64_t> CSearchEngine::ReadRewriteValue(std::string_view text, bool hex,
+                                                        int32_t width, int32_t format) {
+  if (format == kFormatFloat) {
+    const std::optional<DecimalNumber> number = ParseDecimalNumber(text);
+    if (hex || !number) return std::nullopt;
+    if (width == kWidth64) {
+      const double value = NearestValue<double>(*number);
+      if (std::isinf(value)) return std::nullopt;
+      return std::bit_cast<uint64_t>(value);
+    }
+    const float value = NearestValue<float>(*number);
+    if (std::isinf(value)) return std::nullopt;
+    return std::bit_cast<uint32_t>(value);
+  }
+  const std::optional<uint64_t> value = hex ? ParseWholeHex64(text) : ParseWholeDecimal64(text);
+  if (!value || (width != kWidth64 && *value > WidthMask(width))) return std::nullopt;
+  return value;
 }
 
 void CSearchEngine::ShowMessage(const std::string& text) {
@@ -222,9 +363,13 @@ void CSearchEngine::WalkRange(std::string_view startText, std::string_view endTe
   const uint32_t start = ParseHexText(startText) & ~3u;
   const uint32_t end = ParseHexText(endText);
   uint32_t lastSize = 0;
+  // The walk keeps the handle it began on; detaching closes it, and then
+  // every query fails, as it does with no target.
+  const std::shared_ptr<CProcessHandle> target = target_;
+  const std::unique_ptr<CRegionWalk> walk = target ? target->BeginRegionWalk() : nullptr;
   for (uint64_t a = start; a < end;) {
     std::optional<MemoryRegion> region;
-    if (target_) region = target_->QueryRegion(static_cast<uint32_t>(a));
+    if (walk) region = walk->QueryRegion(static_cast<uint32_t>(a));
     uint64_t next;
     if (!region || region->size == 0) {
       next = a + kQueryFailureStep + lastSize;
@@ -273,8 +418,22 @@ void CSearchEngine::TakeSnapshot(std::string_view startText, std::string_view en
   ShowMessage(Printf(kMsgSnapshotBytes, static_cast<int>(total)));
 }
 
+std::optional<std::string> CSearchEngine::Refusal(const SearchParams& params,
+                                                  bool hitListActive) const {
+  const int32_t width = hitListActive ? hitWidth_ : params.width;
+  const int32_t format = hitListActive ? hitFormat_ : params.format;
+  if (format != kFormatFloat) return std::nullopt;
+  if (width != kWidth32 && width != kWidth64) return kMsgFloatWidth;
+  if (params.valueGiven && !ParseDecimalNumber(params.valueText)) return kMsgNotANumber;
+  return std::nullopt;
+}
+
 SearchOutcome CSearchEngine::RunSearch(const SearchParams& params, bool snapshotTaken,
                                        bool hitListActive) {
+  if (const std::optional<std::string> refusal = Refusal(params, hitListActive)) {
+    ShowMessage(*refusal);
+    return SearchOutcome::kRefused;
+  }
   if (hitListActive) {
     RunNarrowingSearch(params);
     return SearchOutcome::kNarrowed;
@@ -299,8 +458,8 @@ void CSearchEngine::StartHitList() {
   readBuffer_.resize(std::max(kLargeReadSize, kBlockSize) + pageSize_);
 }
 
-template <typename T>
-bool CSearchEngine::ScanRegionForValue(const Region& region, T value, uint32_t step) {
+template <typename T, typename Match>
+bool CSearchEngine::ScanRegionForValue(const Region& region, Match match, uint32_t step) {
   uint8_t* buffer = readBuffer_.data();
   const uint64_t end = uint64_t{region.base} + region.length;
   for (uint64_t piece = region.base; piece < end; piece += kLargeReadSize) {
@@ -316,7 +475,7 @@ bool CSearchEngine::ScanRegionForValue(const Region& region, T value, uint32_t s
       }
       if (!wholePiece) bytes = buffer;
       const auto examined = static_cast<uint32_t>(std::min<uint64_t>(pageSize_, end - page));
-      if (!ScanPageForValue(bytes, static_cast<uint32_t>(page), examined, step, value, hits_)) {
+      if (!ScanPageForValue<T>(bytes, static_cast<uint32_t>(page), examined, step, match, hits_)) {
         return false;
       }
     }
@@ -326,14 +485,17 @@ bool CSearchEngine::ScanRegionForValue(const Region& region, T value, uint32_t s
 
 void CSearchEngine::RunValueSearch(const SearchParams& params) {
   StartHitList();
-  const uint32_t value = ReadTypedValue(params.valueText, params.format, params.width);
   const uint32_t step = params.format == kFormatCharacter ? 1 : ValueBytes(params.width);
   bool complete = true;
-  WithValueType(params.width, false, [&](auto zero) {
+  // Only "になった" runs here: integers compare equal whatever their sign.
+  WithValueType(params.width, params.format, false, [&](auto zero) {
     using T = decltype(zero);
-    WalkRange(params.startText, params.endText, [&](const Region& region) {
-      complete = ScanRegionForValue(region, static_cast<T>(value), step);
-      return complete;
+    WithTypedCondition<T>(params, params.width, [&](auto keep) {
+      const auto match = [&keep](T cur) { return keep(cur, cur); };
+      WalkRange(params.startText, params.endText, [&](const Region& region) {
+        complete = ScanRegionForValue<T>(region, match, step);
+        return complete;
+      });
     });
   });
   if (complete) {
@@ -345,15 +507,13 @@ void CSearchEngine::RunValueSearch(const SearchParams& params) {
 
 void CSearchEngine::RunSnapshotSearch(const SearchParams& params) {
   StartHitList();
-  const uint32_t value =
-      params.valueGiven ? ReadTypedValue(params.valueText, params.format, params.width) : 0;
   const uint32_t step =
       params.valueGiven && params.format == kFormatCharacter ? 1 : ValueBytes(params.width);
   uint8_t* now = readBuffer_.data();
   bool complete = true;
-  WithValueType(params.width, params.format == kFormatSigned, [&](auto zero) {
+  WithValueType(params.width, params.format, params.format == kFormatSigned, [&](auto zero) {
     using T = decltype(zero);
-    WithCondition(params.condition, params.valueGiven, static_cast<T>(value), [&](auto keep) {
+    WithTypedCondition<T>(params, params.width, [&](auto keep) {
       for (const CSnapshotBlock& block : snapshot_) {
         if (!ReadTarget(block.address, now, block.size)) {
           Debug(kDebugBlockReadFailed);
@@ -413,7 +573,7 @@ void CSearchEngine::NarrowHits(Keep keep) {
           hit.address = 0;
           continue;
         }
-        if (keep(cur, static_cast<T>(hit.previous))) {
+        if (keep(cur, FromBits<T>(hit.previous))) {
           hit.previous = Bits(cur);
         } else {
           hit.address = 0;
@@ -435,13 +595,11 @@ uint64_t CSearchEngine::HitPagesEnd(size_t i, uint64_t first) const {
 }
 
 void CSearchEngine::RunNarrowingSearch(const SearchParams& params) {
-  const uint32_t value =
-      params.valueGiven ? ReadTypedValue(params.valueText, params.format, hitWidth_) : 0;
   readBuffer_.resize(kLargeReadSize + pageSize_);
-  WithValueType(hitWidth_, params.format == kFormatSigned, [&](auto zero) {
+  // The hit list's width and type stay; the format's sign is the one asked for.
+  WithValueType(hitWidth_, hitFormat_, params.format == kFormatSigned, [&](auto zero) {
     using T = decltype(zero);
-    WithCondition(params.condition, params.valueGiven, static_cast<T>(value),
-                  [&](auto keep) { NarrowHits<T>(keep); });
+    WithTypedCondition<T>(params, hitWidth_, [&](auto keep) { NarrowHits<T>(keep); });
   });
 }
 
@@ -451,7 +609,7 @@ std::vector<HitRow> CSearchEngine::RefreshListedHits(int32_t format) {
   for (SearchHit& hit : hits_) {
     if (rows.size() == static_cast<size_t>(kListedHits)) break;
     if (hit.address == 0) continue;
-    uint32_t now = 0;
+    uint64_t now = 0;
     if (ReadTarget(hit.address, &now, bytes)) hit.previous = now;
     HitRow& row = rows.emplace_back();
     row.address = hit.address;
@@ -470,6 +628,6 @@ void CSearchEngine::FreeSnapshot() {
   snapshot_.clear();
 }
 
-bool CSearchEngine::WriteValue(uint32_t address, uint32_t value) {
+bool CSearchEngine::WriteValue(uint32_t address, uint64_t value) {
   return target_ && target_->Write(address, &value, ValueBytes(hitWidth_));
 }

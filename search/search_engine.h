@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,25 +18,33 @@
 class CProcessHandle;
 class CUiServices;
 
-// One hit. Values hold the low 1, 2 or 4 bytes of the hit width, zero-extended.
+// One hit. Values hold the bytes of the hit width (1, 2, 4 or 8), zero-extended.
 struct SearchHit {
   uint32_t address;   // 0: deleted by a narrowing search
-  uint32_t previous;  // the value seen by the last search or refresh
-  uint32_t recorded;  // the snapshot's value, or the value a value search found
+  uint64_t previous;  // the value seen by the last search or refresh
+  uint64_t recorded;  // the snapshot's value, or the value a value search found
 };
 
-// Format 0 compares signed, the others unsigned; the format also says how
-// the typed value is read and how values are listed.
+// Refuses a text that is no number where a number is needed (UTF-8).
+inline constexpr char kMsgNotANumber[] = "数値を入力してください。";
+
+// The width index after 8, 16 and 32 bits (kWidth8 to kWidth32).
+constexpr int32_t kWidth64 = 3;
+
+// Format 0 compares signed, the integer formats 1 to 3 unsigned; the format
+// also says how the typed value is read and how values are listed. Floating
+// point is a float at 32 bits and a double at 64, and compares numerically.
 enum SearchFormat : int32_t {
   kFormatSigned = 0,
   kFormatUnsigned = 1,
   kFormatHex = 2,
   kFormatCharacter = 3,
+  kFormatFloat = 4,
 };
 
 // What the search window gathers for a search.
 struct SearchParams {
-  int32_t width = 0;  // 0, 1, 2 for 8, 16 and 32 bits
+  int32_t width = 0;  // 0 to 3 for 8, 16, 32 and 64 bits
   int32_t format = kFormatSigned;
   int32_t condition = 0;  // index in the condition list, which depends on valueGiven
   bool valueGiven = false;
@@ -49,6 +58,7 @@ enum class SearchOutcome {
   kFirstSearch,   // a new hit list was made: the width and format are now fixed
   kNarrowed,      // the hit list was narrowed
   kNeedSnapshot,  // nothing could be searched without a snapshot
+  kRefused,       // the type or the typed value was refused with a message; nothing changed
 };
 
 // One row of the hit list as the search window shows it.
@@ -82,7 +92,7 @@ class CSearchEngine {
   void ResetHits();
   void FreeSnapshot();
   // Writes the low bytes of value at the hit width.
-  bool WriteValue(uint32_t address, uint32_t value);
+  bool WriteValue(uint32_t address, uint64_t value);
 
   const std::vector<SearchHit>& Hits() const { return hits_; }
   int32_t HitCount() const { return static_cast<int32_t>(hits_.size()); }
@@ -96,10 +106,17 @@ class CSearchEngine {
   // Where read failures inside a search go; never shown to the user.
   std::function<void(const char* text)> debugOutput;
 
-  // The typed value cut to the width, by the format (exposed for tests).
-  static uint32_t ReadTypedValue(std::string_view text, int32_t format, int32_t width);
+  // The typed value of an integer format cut to the width (exposed for tests).
+  static uint64_t ReadTypedValue(std::string_view text, int32_t format, int32_t width);
   // A hit value as the hit list shows it in the format.
-  static std::string FormatValue(uint32_t value, int32_t width, int32_t format);
+  static std::string FormatValue(uint64_t value, int32_t width, int32_t format);
+  static uint32_t ValueBytes(int32_t width);
+  // 64-bit integers and floating point: rewritten from a checked number text.
+  static bool IsWideType(int32_t width, int32_t format);
+  // A rewrite's text for a wide type, decimal or (integers only) hexadecimal,
+  // as the bytes to write; nullopt when the text is no number of the type.
+  static std::optional<uint64_t> ReadRewriteValue(std::string_view text, bool hex, int32_t width,
+                                                  int32_t format);
 
  private:
   struct Region {
@@ -112,6 +129,8 @@ class CSearchEngine {
   // Adds a hit; false when it was the one beyond the limit.
   bool AddHit(uint32_t address, uint32_t previous, uint32_t recorded);
   void StartHitList();
+  // The message refusing a search of these parameters, if it is refused.
+  std::optional<std::string> Refusal(const SearchParams& params, bool hitListActive) const;
   void RunValueSearch(const SearchParams& params);
   void RunSnapshotSearch(const SearchParams& params);
   void RunNarrowingSearch(const SearchParams& params);
@@ -121,8 +140,8 @@ class CSearchEngine {
   // that all hold live hits, within one large read.
   uint64_t HitPagesEnd(size_t i, uint64_t first) const;
   // Scans one region for the value; false when the hit limit was passed.
-  template <typename T>
-  bool ScanRegionForValue(const Region& region, T value, uint32_t step);
+  template <typename T, typename Match>
+  bool ScanRegionForValue(const Region& region, Match match, uint32_t step);
   bool ReadTarget(uint32_t address, void* dest, size_t length);
   void ShowMessage(const std::string& text);
   void ShowHitCount();

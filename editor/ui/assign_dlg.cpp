@@ -4,8 +4,8 @@
 #include <QGridLayout>
 #include <QLabel>
 
-#include "editor/field_reader.h"
 #include "engine/code_line.h"
+#include "platform/field_reader.h"
 
 CAssignDlg::CAssignDlg(QWidget* parent) : CLineDlg(kAssignLine, kTemplateId, "代入式", parent) {
   AddWidthAndSign(kIdWidth, kIdSign);

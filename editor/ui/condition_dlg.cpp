@@ -3,8 +3,8 @@
 #include <QComboBox>
 #include <QGridLayout>
 
-#include "editor/field_reader.h"
 #include "engine/code_line.h"
+#include "platform/field_reader.h"
 
 CConditionDlg::CConditionDlg(QWidget* parent)
     : CLineDlg(kConditionLine, kTemplateId, "条件式", parent) {

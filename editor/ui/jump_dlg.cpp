@@ -3,9 +3,9 @@
 #include <QComboBox>
 #include <QVBoxLayout>
 
-#include "editor/field_reader.h"
-#include "editor/ui/cp932_line_edit.h"
 #include "engine/code_line.h"
+#include "platform/field_reader.h"
+#include "platform/ui/cp932_line_edit.h"
 
 namespace {
 constexpr int kCallEntry = 1;

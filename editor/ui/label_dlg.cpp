@@ -1,8 +1,8 @@
 #include "editor/ui/label_dlg.h"
 
-#include "editor/field_reader.h"
-#include "editor/ui/cp932_line_edit.h"
 #include "engine/code_line.h"
+#include "platform/field_reader.h"
+#include "platform/ui/cp932_line_edit.h"
 
 CLabelDlg::CLabelDlg(QWidget* parent) : CLineDlg(kLabelLine, kTemplateId, "ラベル作成", parent) {
   name_ = AddEdit(kIdName, kMaxNameBytes);

@@ -9,10 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "editor/field_reader.h"
 #include "editor/ui/assign_dlg.h"
 #include "editor/ui/condition_dlg.h"
-#include "editor/ui/cp932_line_edit.h"
 #include "editor/ui/formula_dlg.h"
 #include "editor/ui/jump_dlg.h"
 #include "editor/ui/key_check_dlg.h"
@@ -21,6 +19,8 @@
 #include "editor/ui/message_dlg.h"
 #include "editor/ui/save_dlg.h"
 #include "engine/code_engine.h"
+#include "platform/field_reader.h"
+#include "platform/ui/cp932_line_edit.h"
 #include "platform/ui_services.h"
 
 namespace {

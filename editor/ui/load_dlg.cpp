@@ -1,8 +1,8 @@
 #include "editor/ui/load_dlg.h"
 
-#include "editor/field_reader.h"
-#include "editor/ui/cp932_line_edit.h"
 #include "engine/code_line.h"
+#include "platform/field_reader.h"
+#include "platform/ui/cp932_line_edit.h"
 
 CLoadDlg::CLoadDlg(QWidget* parent) : CLineDlg(kLoadLine, kTemplateId, "ﾛｰﾄﾞ", parent) {
   address_ = AddAddress(kIdAddrKind, kIdAddr);

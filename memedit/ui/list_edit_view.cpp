@@ -10,7 +10,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "editor/ui/cp932_line_edit.h"
+#include "platform/ui/cp932_line_edit.h"
+#include "platform/ui/font_scale.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ void CListEditView::SetColumns(std::initializer_list<Column> columns) {
   setColumnCount(static_cast<int>(columns.size()));
   setHeaderLabels(headers);
   int index = 0;
-  for (const Column& column : columns) setColumnWidth(index++, column.width);
+  for (const Column& column : columns) SetScaledColumnWidth(*header(), index++, column.width);
 }
 
 void CListEditView::SetColumnEditable(int column, bool editable) {

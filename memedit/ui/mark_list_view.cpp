@@ -1,9 +1,9 @@
 #include "memedit/ui/mark_list_view.h"
 
-#include "editor/field_reader.h"
-#include "editor/ui/cp932_line_edit.h"
 #include "memedit/mem_edit_state.h"
+#include "platform/field_reader.h"
 #include "platform/text_codec.h"
+#include "platform/ui/cp932_line_edit.h"
 #include "platform/ui_services.h"
 #include "search/ui/value_input_dlg.h"
 

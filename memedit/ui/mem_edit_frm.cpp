@@ -19,6 +19,7 @@
 #include "memedit/ui/multi_view.h"
 #include "memedit/ui/struct_edit_view.h"
 #include "platform/program_folder.h"
+#include "platform/ui/font_scale.h"
 #include "platform/ui_services.h"
 #include "pointerscan/ui/pointer_scan_ids.h"
 #include "process/address_window.h"
@@ -99,12 +100,12 @@ CMemEditFrm::~CMemEditFrm() {
 void CMemEditFrm::BuildPanes() {
   splitter_ = new QSplitter(Qt::Vertical, this);
   splitter_->setChildrenCollapsible(false);
-  splitter_->setMinimumWidth(kSplitterMinimumWidth);
+  splitter_->setMinimumWidth(ScaledPixels(*this, kSplitterMinimumWidth));
   hexView_ = new CMemEditView(state_);
   multiView_ = new CMultiView;
   splitter_->addWidget(hexView_);
   splitter_->addWidget(multiView_);
-  splitter_->setSizes({kHexViewHeight, kPanesHeight});
+  splitter_->setSizes({ScaledPixels(*this, kHexViewHeight), ScaledPixels(*this, kPanesHeight)});
   setCentralWidget(splitter_);
 
   structEdit_ = new CStructEditView(state_);
@@ -196,7 +197,7 @@ void CMemEditFrm::BuildStatusBar() {
   statusBar()->addWidget(statusPanes_[0], 1);
   statusPanes_[1] = new QLabel;
   statusPanes_[1]->setObjectName(QString::number(kIdStatusNotice));
-  statusPanes_[1]->setFixedWidth(kNoticePaneWidth);
+  statusPanes_[1]->setFixedWidth(ScaledPixels(*statusPanes_[1], kNoticePaneWidth));
   statusPanes_[1]->setFrameShape(QFrame::Panel);
   statusPanes_[1]->setFrameShadow(QFrame::Sunken);
   statusBar()->addPermanentWidget(statusPanes_[1]);

@@ -14,13 +14,15 @@
 #include <chrono>
 #include <thread>
 
-#include "editor/field_reader.h"
-#include "editor/ui/cp932_line_edit.h"
 #include "engine/code_engine.h"
+#include "platform/field_reader.h"
 #include "platform/number_text.h"
+#include "platform/ui/cp932_line_edit.h"
+#include "platform/ui/font_scale.h"
 #include "platform/ui_services.h"
 #include "process/process_services.h"
 #include "search/ui/value_input_dlg.h"
+#include "search/value_text.h"
 
 namespace {
 
@@ -31,8 +33,9 @@ struct ColumnLayout {
 constexpr ColumnLayout kColumns[CSearchDlg::kColumnCount] = {
     {"アドレス", 100}, {"記録時の値", 80}, {"値", 80}};
 
-const char* const kWidths[] = {"8bit", "16bit", "32bit"};
-const char* const kFormats[] = {"符号付き 10進数", "符号無し 10進数", "16進数", "文字"};
+const char* const kWidths[] = {"8bit", "16bit", "32bit", "64bit"};
+const char* const kFormats[] = {"符号付き 10進数", "符号無し 10進数", "16進数", "文字",
+                                "浮動小数点"};
 const char* const kConditionsWithValue[] = {"になった", "以外",       "増えた", "減った",
                                             "以上",     "より大きい", "以下",   "より小さい"};
 const char* const kConditionsWithoutValue[] = {"前回と同じ", "違う", "増えた", "減った"};
@@ -47,6 +50,8 @@ constexpr size_t kValueBufferSize = 64;
 constexpr int kActivatedAddressLength = 31;
 constexpr int kClipboardLimit = 0xC000;
 constexpr int kProgressPaintMs = 16;
+// Room beside a value's text in its column.
+constexpr int kCellMargin = 12;
 
 QString Hex8(uint32_t value) {
   return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
@@ -113,7 +118,7 @@ void CSearchDlg::BuildControls() {
   for (const ColumnLayout& column : kColumns) headers << QString::fromUtf8(column.header);
   hitList_->setHorizontalHeaderLabels(headers);
   for (int column = 0; column < kColumnCount; ++column) {
-    hitList_->setColumnWidth(column, kColumns[column].width);
+    SetScaledColumnWidth(*hitList_->horizontalHeader(), column, kColumns[column].width);
     hitList_->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   }
   hitList_->horizontalHeader()->setHighlightSections(false);
@@ -213,8 +218,8 @@ void CSearchDlg::LayOut() {
   auto* body = new QHBoxLayout(this);
   body->addWidget(hitList_, 1);
   body->addLayout(side);
-  hitList_->setMinimumWidth(hitList_->frameWidth() * 2 + kColumns[0].width + kColumns[1].width +
-                            kColumns[2].width + 24);
+  hitList_->setMinimumWidth(hitList_->frameWidth() * 2 + hitList_->horizontalHeader()->length() +
+                            24);
 }
 
 void CSearchDlg::FillConditions() {
@@ -276,6 +281,9 @@ void CSearchDlg::OnSearch() {
   switch (engine_.search.RunSearch(params, snapshotTaken_, hitListActive_)) {
     case SearchOutcome::kNeedSnapshot:
       return;
+    case SearchOutcome::kRefused:
+      if (hitListActive_) UpdateList();
+      return;
     case SearchOutcome::kFirstSearch:
       SetTypeListsEnabled(false);
       hitListActive_ = true;
@@ -303,6 +311,20 @@ void CSearchDlg::UpdateList() {
       hitList_->setItem(row, column, item);
     }
   }
+  WidenValueColumns(rows);
+}
+
+void CSearchDlg::WidenValueColumns(const std::vector<HitRow>& rows) {
+  const QFontMetrics metrics = hitList_->fontMetrics();
+  int needed = 0;
+  for (const HitRow& row : rows) {
+    for (const std::string* text : {&row.recordedText, &row.valueText}) {
+      needed = std::max(needed, metrics.horizontalAdvance(QString::fromStdString(*text)));
+    }
+  }
+  for (int column : {kColumnRecorded, kColumnValue}) {
+    hitList_->setColumnWidth(column, std::max(kColumns[column].width, needed + kCellMargin));
+  }
 }
 
 std::optional<int> CSearchDlg::SelectedRow() const {
@@ -325,10 +347,35 @@ void CSearchDlg::OnRewrite() {
   const std::optional<int> row = SelectedRow();
   if (!row) return;
   const uint32_t address = ParseHexText(CellText(*row, kColumnAddress).toStdString());
+  if (CSearchEngine::IsWideType(widthIndex_, formatIndex_)) {
+    RewriteWide(address, CellText(*row, kColumnValue).toStdString());
+    return;
+  }
   CValueInputDlg input(CValueInputDlg::kDecimal | CValueInputDlg::kHex, this);
   input.SetValue(ParseDecimalText(CellText(*row, kColumnValue).toStdString()));
   if (input.exec() != QDialog::Accepted) return;
-  if (!engine_.search.WriteValue(address, static_cast<uint32_t>(input.Value()))) {
+  WriteAndUpdate(address, static_cast<uint32_t>(input.Value()));
+}
+
+void CSearchDlg::RewriteWide(uint32_t address, const std::string& shown) {
+  const bool isFloat = formatIndex_ == kFormatFloat;
+  CValueInputDlg input(
+      isFloat ? CValueInputDlg::kDecimal : CValueInputDlg::kDecimal | CValueInputDlg::kHex, this);
+  // As for the narrower types, a value shown in hexadecimal starts as 0.
+  const bool decimalShown = isFloat || ParseWholeDecimal64(shown).has_value();
+  input.SetNumberText(decimalShown ? shown : "0");
+  if (input.exec() != QDialog::Accepted) return;
+  const std::optional<uint64_t> value = CSearchEngine::ReadRewriteValue(
+      input.TypedText(), input.SelectedFormat() == CValueInputDlg::kHex, widthIndex_, formatIndex_);
+  if (!value) {
+    engine_.UiServices().ShowMessage(kMsgNotANumber);
+    return;
+  }
+  WriteAndUpdate(address, *value);
+}
+
+void CSearchDlg::WriteAndUpdate(uint32_t address, uint64_t value) {
+  if (!engine_.search.WriteValue(address, value)) {
     engine_.UiServices().ShowMessage(kMsgWriteFailed);
   }
   UpdateList();

@@ -12,7 +12,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
+struct HitRow;
 class CCodeEngine;
 class CCp932LineEdit;
 class QCheckBox;
@@ -77,6 +80,11 @@ class CSearchDlg : public QDialog {
   void OnHitActivated(int row);
   void ShowHitMenu(const QPoint& pos);
   void UpdateList();
+  // The value columns grow so that no listed value is cut.
+  void WidenValueColumns(const std::vector<HitRow>& rows);
+  // Rewrites a 64-bit or floating point hit from a checked number text.
+  void RewriteWide(uint32_t address, const std::string& shown);
+  void WriteAndUpdate(uint32_t address, uint64_t value);
   void ClearRows();
   void SetTypeListsEnabled(bool enabled);
   std::optional<int> SelectedRow() const;

@@ -5,9 +5,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "editor/field_reader.h"
-#include "editor/ui/cp932_line_edit.h"
 #include "engine/code_engine.h"
+#include "platform/field_reader.h"
+#include "platform/ui/cp932_line_edit.h"
 #include "platform/ui_services.h"
 
 namespace {
@@ -71,6 +71,11 @@ void CValueInputDlg::SetText(const std::string& cp932) {
   ShowInput();
 }
 
+void CValueInputDlg::SetNumberText(const std::string& utf8) {
+  input_->setText(QString::fromStdString(utf8));
+  input_->selectAll();
+}
+
 void CValueInputDlg::SetTitle(const std::string& title) {
   if (!title.empty()) setWindowTitle(QString::fromStdString(title));
 }
@@ -113,5 +118,6 @@ void CValueInputDlg::accept() {
   }
   value_ = value;
   text_ = std::move(text);
+  typed_ = typed;
   QDialog::accept();
 }

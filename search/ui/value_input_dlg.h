@@ -31,6 +31,9 @@ class CValueInputDlg : public QDialog {
 
   // The field shows the value as the selected format does ("%d" or "%08X").
   void SetValue(int32_t value);
+  // Starts the field with a number's text as it stands, for numbers that
+  // value does not hold (64-bit or with a fraction); read it from TypedText.
+  void SetNumberText(const std::string& utf8);
   // CP932 bytes; shown when the selected format is kString.
   void SetText(const std::string& cp932);
   // UTF-8; an empty title keeps "数値を入力".
@@ -39,7 +42,8 @@ class CValueInputDlg : public QDialog {
   // After OK: the format that was selected, and its answer.
   Format SelectedFormat() const;
   int32_t Value() const { return value_; }
-  const std::string& Text() const { return text_; }  // CP932
+  const std::string& Text() const { return text_; }        // CP932
+  const std::string& TypedText() const { return typed_; }  // UTF-8, as the field held it
 
   void accept() override;
 
@@ -48,6 +52,7 @@ class CValueInputDlg : public QDialog {
 
   int32_t value_ = 0;
   std::string text_;
+  std::string typed_;
   std::vector<Format> offered_;
   QComboBox* formatList_ = nullptr;
   CCp932LineEdit* input_ = nullptr;

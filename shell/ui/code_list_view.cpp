@@ -15,6 +15,7 @@
 #include "platform/number_text.h"
 #include "platform/program_folder.h"
 #include "platform/text_codec.h"
+#include "platform/ui/font_scale.h"
 #include "platform/ui_services.h"
 #include "pointerscan/ui/pointer_scan_dlg.h"
 #include "pointerscan/ui/pointer_scan_ids.h"
@@ -53,7 +54,7 @@ CCodeListView::CCodeListView(CCodeEngine& engine, CMemEditState& memEditState, C
   for (const ColumnLayout& column : kColumns) headers << QString::fromUtf8(column.header);
   list_->setHorizontalHeaderLabels(headers);
   for (int column = 0; column < kColumnCount; ++column) {
-    list_->setColumnWidth(column, kColumns[column].width);
+    SetScaledColumnWidth(*list_->horizontalHeader(), column, kColumns[column].width);
     list_->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   }
   list_->horizontalHeader()->setHighlightSections(false);
@@ -370,7 +371,7 @@ void CCodeListView::OnCodeSettings() {
 void CCodeListView::OnProcessSelect() {
   CProcessSelectDlg dialog(engine_.ProcessServices(), CExcludeList::DefaultPath(), &frame_);
   if (dialog.exec() != QDialog::Accepted) return;
-  if (!engine_.Attach(dialog.ProcessId(), dialog.ExeName())) {
+  if (!engine_.AttachChosenProcess(dialog.ProcessId(), dialog.ExeName())) {
     // The title stays as it was, but the base it showed is gone.
     frame_.UpdateWindowBase();
     return;

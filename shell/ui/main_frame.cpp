@@ -10,6 +10,7 @@
 
 #include "engine/code_engine.h"
 #include "memedit/mem_edit_state.h"
+#include "platform/ui/font_scale.h"
 #include "pointerscan/ui/pointer_scan_ids.h"
 #include "process/address_window.h"
 #include "shell/ui/code_list_view.h"
@@ -121,7 +122,7 @@ CMainFrame::CMainFrame(CCodeEngine& engine, CMemEditState& memEditState)
           [this](const QPoint& pos) { codeMenu_->popup(pos); });
   connect(&runnerTimer_, &QTimer::timeout, this, [this] { runner_.OnTimer(*this); });
   runnerTimer_.start(kInitialTimerInterval);
-  resize(720, 420);
+  resize(ScaledSize(*this, 720, 420));
 }
 
 CMainFrame::~CMainFrame() {

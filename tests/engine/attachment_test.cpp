@@ -51,6 +51,30 @@ TEST_F(AttachmentTest, FailedAttachLeavesTheEngineDetached) {
   EXPECT_FALSE(engine.IsTargetAlive());
 }
 
+// Only the attach command speaks up, and only about a missing right: a
+// process that has ended and the timer's automatic attach stay silent.
+TEST_F(AttachmentTest, AChosenProcessWithoutTheRightToItGetsAMessage) {
+  EXPECT_FALSE(engine.AttachChosenProcess(999, "GONE"));
+  EXPECT_TRUE(ui.messages.empty());
+
+  services.denyOpen = true;
+  engine.autoAttach = 1;
+  engine.dedicatedExe = "GAME.EXE";
+  EXPECT_EQ(engine.AutoAttach(), 0);
+  EXPECT_TRUE(ui.messages.empty());
+
+  EXPECT_FALSE(engine.AttachChosenProcess(100, "GAME.EXE"));
+  EXPECT_FALSE(engine.ProcessHandle());
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_NE(ui.messages[0].find("権限がありません"), std::string::npos);
+  EXPECT_NE(ui.messages[0].find("Giving Tavrel the right to read other programs"),
+            std::string::npos);
+
+  services.denyOpen = false;
+  EXPECT_TRUE(engine.AttachChosenProcess(100, "GAME.EXE"));
+  EXPECT_EQ(ui.messages.size(), 1u);
+}
+
 TEST_F(AttachmentTest, LivenessEndsWithTheTarget) {
   ASSERT_TRUE(engine.Attach(100, "GAME.EXE"));
   services.EndProcess(100);

@@ -13,6 +13,12 @@ expected_tree() {  # expected_tree <prefix>
   {
     echo "$p/bin/brightfen"
     echo "$p/bin/tavrel"
+    echo "$p/lib/tavrel/tavrel-ptrace-helper"
+    echo "$p/share/doc/tavrel/changelog.gz"
+    echo "$p/share/doc/tavrel/copyright"
+    echo "$p/share/man/man1/tavrel.1.gz"
+    echo "$p/share/man/man6/brightfen.6.gz"
+    echo "$p/share/man/man8/tavrel-ptrace-helper.8.gz"
     echo "$p/share/tavrel/Read Me.txt"
     echo "$p/share/metainfo/com.quenwick.Tavrel.metainfo.xml"
     for app in "${apps[@]}"; do
@@ -32,8 +38,16 @@ check_prefix() {  # check_prefix <prefix>
     fail "installed tree under $prefix differs:"
     diff <(expected_tree "$prefix") <(echo "$actual") || true
   fi
-  for program in tavrel brightfen; do
-    [ -x "$root/bin/$program" ] || fail "$prefix/bin/$program is not executable"
+  for program in bin/tavrel bin/brightfen lib/tavrel/tavrel-ptrace-helper; do
+    [ -x "$root/$program" ] || fail "$prefix/$program is not executable"
+  done
+  # The helper is built from the C and C++ standard libraries alone.
+  if objdump -p "$root/lib/tavrel/tavrel-ptrace-helper" | grep -E 'NEEDED.*(Qt|X11|Xi)'; then
+    fail "the helper links a graphical library"
+  fi
+  for page in man1/tavrel.1 man6/brightfen.6 man8/tavrel-ptrace-helper.8; do
+    gzip -dc "$root/share/man/$page.gz" | groff -man -Tutf8 -ww -z 2>"$work/man.log" &&
+      [ ! -s "$work/man.log" ] || { cat "$work/man.log"; fail "$page does not format cleanly"; }
   done
   cmp -s "$root/share/tavrel/Read Me.txt" "$build/bin/Read Me.txt" || fail "Read Me.txt differs from the build's"
   for app in "${apps[@]}"; do
@@ -52,7 +66,22 @@ check_prefix() {  # check_prefix <prefix>
   rm -rf "$work/root"
 }
 
+# The build's program folder holds the programs a user installs, and no test
+# or benchmark program: the file dialogs start there.
+check_program_folder() {
+  DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
+  local installed built name
+  installed=$(find "$work/root" -type f -perm -u+x -printf '%f\n' | LC_ALL=C sort)
+  built=$(find "$build/bin" -maxdepth 1 -type f -perm -u+x -printf '%f\n' | LC_ALL=C sort)
+  for name in $built; do
+    grep -qx "$name" <<<"$installed" || fail "build/bin/$name is not a program a user installs"
+  done
+  grep -qx tavrel <<<"$built" || fail "build/bin/ holds no tavrel"
+  rm -rf "$work/root"
+}
+
 check_prefix /usr
 check_prefix /opt/tavrel
+check_program_folder
 
 finish "install tree"

@@ -586,17 +586,24 @@ TEST_F(HexViewModelTest, MarksToggleAndAreVisitedInAddressOrder) {
   EXPECT_EQ(model.Caret(), kData + 0x10);  // none before
 
   state.marks[1].name = "HP";
-  EXPECT_EQ(model.StatusLine(), "0x00400010  0 : 0 : 0 Mark: HP");
+  EXPECT_EQ(model.StatusLine(), "0x00400010  0 : 0 : 0 Mark: HP  float: 0");
   model.ToggleMark();  // removes it
   ASSERT_EQ(state.marks.size(), 2u);
-  EXPECT_EQ(model.StatusLine(), "0x00400010  0 : 0 : 0");
+  EXPECT_EQ(model.StatusLine(), "0x00400010  0 : 0 : 0  float: 0");
 }
 
 TEST_F(HexViewModelTest, StatusLineShowsTheCaretsValuesAndNothingWhenItIsOffScreen) {
   game.PokeValue<uint32_t>(kData + 4, 0x89ABCDEF);
   model.GoTo(kData + 4);
   model.Reread();
-  EXPECT_EQ(model.StatusLine(), "0x00400004  239 : 52719 : 2309737967");
+  EXPECT_EQ(model.StatusLine(), "0x00400004  239 : 52719 : 2309737967  float: -4.136041e-33");
+  // The float shows only when its four bytes can be read.
+  game.PokeValue<float>(kHole - 4, -12.5f);
+  model.GoTo(kHole - 4);
+  model.Reread();
+  EXPECT_EQ(model.StatusLine(), "0x00402FFC  0 : 0 : 3242721280  float: -12.5");
+  model.GoTo(kHole - 3);
+  EXPECT_EQ(model.StatusLine(), "0x00402FFD  0 : 18432 : 12666880");
   model.ScrollThumb(1000);
   EXPECT_EQ(model.StatusLine(), std::nullopt);
   Select(0, 0xFFFFFFFF);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "engine/code_engine.h"
 #include "process/linux_process_services.h"
+#include "tests/support/line_builders.h"
 #include "tests/support/recording_ui_services.h"
 #include "tests/support/target_process.h"
 
@@ -179,6 +181,65 @@ TEST_F(AttachmentRealProcessTest, LowerCaseDedicatedNameNeverMatches) {
   EXPECT_EQ(engine.dedicatedMatch, 0);
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_EQ(ui.messages[0], "専用プロセスでは無いので、コードは実行されません。");
+}
+
+// The attach command with the direct open refused, as Yama's ptrace
+// restriction refuses a process that is not Tavrel's child.
+class AttachWithoutTheDirectOpenTest : public ::testing::Test {
+ protected:
+  static LinuxMemoryAccess RefusedDirectOpen(const std::string& helperPath) {
+    LinuxMemoryAccess access;
+    access.openMemFile = [](uint32_t) { return -EACCES; };
+    access.helperPath = helperPath;
+    return access;
+  }
+
+  CTargetProcess target;
+  CRecordingUiServices ui;
+};
+
+TEST_F(AttachWithoutTheDirectOpenTest, TheHelpersDescriptorLetsACodePinTheChildsValue) {
+  ASSERT_TRUE(target.Ready());
+  CLinuxProcessServices services(RefusedDirectOpen(TAVREL_PTRACE_HELPER_PATH));
+  CCodeEngine engine{services, ui};
+  ASSERT_TRUE(engine.AttachChosenProcess(target.Pid(), "TEST_TARGET"));
+  EXPECT_TRUE(ui.messages.empty());
+
+  using namespace lines;
+  const uint32_t region = target.Address("region");
+  auto code = lines::CodeOf(Copy(ToMem(region), Hex(0x5A5A1234)));
+  for (int tick = 0; tick < 2; ++tick) {
+    ASSERT_TRUE(engine.Run(*code)) << code->lastError;
+    uint32_t seen = 0;
+    CLinuxProcessServices direct;
+    std::shared_ptr<CProcessHandle> outside = direct.OpenProcess(target.Pid());
+    ASSERT_TRUE(outside);
+    ASSERT_TRUE(outside->Read(region, &seen, sizeof seen));
+    EXPECT_EQ(seen, 0x5A5A1234u);
+    const uint32_t changed = 7;
+    ASSERT_TRUE(outside->Write(region, &changed, sizeof changed));
+  }
+}
+
+TEST_F(AttachWithoutTheDirectOpenTest, WithoutAWorkingHelperTheUserIsToldWhyAndWhatToDo) {
+  ASSERT_TRUE(target.Ready());
+  for (const char* helper : {"/nonexistent/tavrel-ptrace-helper", "/bin/false"}) {
+    CLinuxProcessServices services(RefusedDirectOpen(helper));
+    CCodeEngine engine{services, ui};
+    EXPECT_FALSE(engine.AttachChosenProcess(target.Pid(), "TEST_TARGET")) << helper;
+    EXPECT_FALSE(engine.ProcessHandle()) << helper;
+  }
+  ASSERT_EQ(ui.messages.size(), 2u);
+  EXPECT_NE(ui.messages[1].find("README"), std::string::npos);
+}
+
+TEST_F(AttachWithoutTheDirectOpenTest, ATargetThatHasEndedStaysSilent) {
+  ASSERT_TRUE(target.Ready());
+  ASSERT_TRUE(target.ExitAndWaitForZombie());
+  CLinuxProcessServices services(RefusedDirectOpen(TAVREL_PTRACE_HELPER_PATH));
+  CCodeEngine engine{services, ui};
+  EXPECT_FALSE(engine.AttachChosenProcess(target.Pid(), "TEST_TARGET"));
+  EXPECT_TRUE(ui.messages.empty());
 }
 
 }  // namespace

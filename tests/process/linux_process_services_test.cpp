@@ -1,10 +1,15 @@
 // The Linux process services against a real child process (test_target),
 // whose memory layout is known: pattern pages, a read-only page, a readable
-// page followed by an unreadable hole, and a lone two-page mapping.
+// page followed by an unreadable hole, and a lone two-page mapping. The
+// memory cases run on each way to the target's memory: the direct open read
+// by process_vm_readv or by pread, and the helper's descriptor, with the
+// direct open refused as Yama's ptrace restriction would refuse it.
 #include "process/linux_process_services.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,7 +31,29 @@ uint64_t EndOf(const MemoryRegion& region) {
   return uint64_t{region.base} + region.size;
 }
 
-class LinuxProcessServicesTest : public ::testing::Test {
+enum class Way { kProcessVm, kDirectDescriptor, kHelper };
+
+LinuxMemoryAccess AccessBy(Way way) {
+  LinuxMemoryAccess access;
+  access.helperPath = TAVREL_PTRACE_HELPER_PATH;
+  if (way == Way::kDirectDescriptor) access.directPath = MemoryPath::kDescriptor;
+  if (way == Way::kHelper) access.openMemFile = [](uint32_t) { return -EACCES; };
+  return access;
+}
+
+std::string WayName(const ::testing::TestParamInfo<Way>& info) {
+  switch (info.param) {
+    case Way::kProcessVm:
+      return "ProcessVm";
+    case Way::kDirectDescriptor:
+      return "DirectDescriptor";
+    case Way::kHelper:
+      return "Helper";
+  }
+  return "?";
+}
+
+class LinuxProcessServicesTest : public ::testing::TestWithParam<Way> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(target.Ready());
@@ -36,13 +63,17 @@ class LinuxProcessServicesTest : public ::testing::Test {
     ASSERT_EQ(page, target.Address("pagesize"));
   }
 
-  CLinuxProcessServices services;
+  CLinuxProcessServices services{AccessBy(GetParam())};
   CTargetProcess target;
   std::shared_ptr<CProcessHandle> handle;
   uint32_t page = 0;
 };
 
-TEST_F(LinuxProcessServicesTest, ReadsThePatternAcrossPages) {
+INSTANTIATE_TEST_SUITE_P(Ways, LinuxProcessServicesTest,
+                         ::testing::Values(Way::kProcessVm, Way::kDirectDescriptor, Way::kHelper),
+                         WayName);
+
+TEST_P(LinuxProcessServicesTest, ReadsThePatternAcrossPages) {
   std::vector<uint8_t> bytes(3 * page);
   ASSERT_TRUE(handle->Read(target.Address("pattern"), bytes.data(), bytes.size()));
   EXPECT_EQ(bytes, Pattern(3 * page));
@@ -55,7 +86,7 @@ TEST_F(LinuxProcessServicesTest, ReadsThePatternAcrossPages) {
                        uint32_t{CTargetProcess::PatternByte(page + 1)} << 24);
 }
 
-TEST_F(LinuxProcessServicesTest, UnreadablePageIsNeitherReadNorWritten) {
+TEST_P(LinuxProcessServicesTest, UnreadablePageIsNeitherReadNorWritten) {
   const uint32_t hole = target.Address("hole");
   uint32_t value = 0;
   EXPECT_FALSE(handle->Read(hole, &value, sizeof value));
@@ -63,7 +94,7 @@ TEST_F(LinuxProcessServicesTest, UnreadablePageIsNeitherReadNorWritten) {
   EXPECT_FALSE(handle->Write(hole + page - 1, &value, 1));
 }
 
-TEST_F(LinuxProcessServicesTest, AccessRunningIntoTheHoleMovesNothing) {
+TEST_P(LinuxProcessServicesTest, AccessRunningIntoTheHoleMovesNothing) {
   const uint32_t lastBytes = target.Address("hole") - 4;
   uint8_t bytes[8] = {};
   EXPECT_FALSE(handle->Read(lastBytes, bytes, sizeof bytes));
@@ -75,7 +106,7 @@ TEST_F(LinuxProcessServicesTest, AccessRunningIntoTheHoleMovesNothing) {
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(kept[i], CTargetProcess::PatternByte(page - 4 + i));
 }
 
-TEST_F(LinuxProcessServicesTest, WritesReachReadOnlyAndWritablePages) {
+TEST_P(LinuxProcessServicesTest, WritesReachReadOnlyAndWritablePages) {
   for (const char* piece : {"readonly", "pattern"}) {
     SCOPED_TRACE(piece);
     const uint32_t address = target.Address(piece) + 100;
@@ -87,7 +118,7 @@ TEST_F(LinuxProcessServicesTest, WritesReachReadOnlyAndWritablePages) {
   }
 }
 
-TEST_F(LinuxProcessServicesTest, RegionsFollowTheMappings) {
+TEST_P(LinuxProcessServicesTest, RegionsFollowTheMappings) {
   const uint32_t region = target.Address("region");
   const uint32_t hole = target.Address("hole");
   const uint32_t readOnly = target.Address("readonly");
@@ -120,7 +151,7 @@ TEST_F(LinuxProcessServicesTest, RegionsFollowTheMappings) {
   }
 }
 
-TEST_F(LinuxProcessServicesTest, LowMemoryBeforeTheProgramIsFree) {
+TEST_P(LinuxProcessServicesTest, LowMemoryBeforeTheProgramIsFree) {
   for (uint32_t address : {0u, services.LowestApplicationAddress()}) {
     std::optional<MemoryRegion> found = handle->QueryRegion(address);
     ASSERT_TRUE(found);
@@ -132,7 +163,7 @@ TEST_F(LinuxProcessServicesTest, LowMemoryBeforeTheProgramIsFree) {
 
 // A walk steps from region to region by size alone, as the memory search
 // does: it must tile the low 4 GiB without gap or overlap.
-TEST_F(LinuxProcessServicesTest, RegionWalkTilesTheAddressSpace) {
+TEST_P(LinuxProcessServicesTest, RegionWalkTilesTheAddressSpace) {
   uint64_t address = 0;
   int committedRegions = 0;
   bool sawRegion = false;
@@ -233,6 +264,35 @@ TEST(LinuxProcessOpenTest, NoSuchProcessGivesNoHandle) {
   CLinuxProcessServices services;
   EXPECT_FALSE(services.OpenProcess(0));
   EXPECT_FALSE(services.OpenProcess(0xFFFFFFF0));
+  EXPECT_EQ(services.LastOpenFailure(), ProcessOpenFailure::kGone);
+}
+
+// With the direct open refused, a target that has ended is gone, not denied,
+// whichever helper there is.
+TEST(LinuxProcessOpenTest, EndedTargetIsGoneEvenThroughTheHelper) {
+  CTargetProcess target;
+  ASSERT_TRUE(target.Ready());
+  ASSERT_TRUE(target.ExitAndWaitForZombie());
+  for (const char* helper : {TAVREL_PTRACE_HELPER_PATH, "/nonexistent/helper"}) {
+    LinuxMemoryAccess access = AccessBy(Way::kHelper);
+    access.helperPath = helper;
+    CLinuxProcessServices services(access);
+    EXPECT_FALSE(services.OpenProcess(target.Pid())) << helper;
+    EXPECT_EQ(services.LastOpenFailure(), ProcessOpenFailure::kGone) << helper;
+  }
+}
+
+// A helper that is missing or breaks off leaves a running target denied.
+TEST(LinuxProcessOpenTest, RefusedDirectOpenWithoutAWorkingHelperIsDenied) {
+  CTargetProcess target;
+  ASSERT_TRUE(target.Ready());
+  for (const char* helper : {"", "/nonexistent/helper", "/bin/false"}) {
+    LinuxMemoryAccess access = AccessBy(Way::kHelper);
+    access.helperPath = helper;
+    CLinuxProcessServices services(access);
+    EXPECT_FALSE(services.OpenProcess(target.Pid())) << helper;
+    EXPECT_EQ(services.LastOpenFailure(), ProcessOpenFailure::kDenied) << helper;
+  }
 }
 
 TEST(LinuxDesktopTest, WithoutDisplayNothingIsKnownAndNoKeyIsDown) {

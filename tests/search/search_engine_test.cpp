@@ -1,13 +1,16 @@
 // The memory search against an in-memory target: the snapshot and its
 // limits, the first searches and their step rules, the conditions with their
 // signedness, the hit limit, narrowing, the listed values and the reads in
-// large pieces that must give what page-by-page reading gives.
+// large pieces that must give what page-by-page reading gives; then the
+// 64-bit integers and floating point: their conditions, rounding and steps.
 #include "search/search_engine.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -484,6 +487,280 @@ TEST_F(SearchEngineTest, HitsOutliveTheTargetAndRewriteAtTheirWidth) {
   EXPECT_EQ(rows[0].valueText, "4660");  // the last value read
   search.ResetHits();
   EXPECT_EQ(search.HitCount(), 0);
+}
+
+constexpr float kNaNf = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfF = std::numeric_limits<float>::infinity();
+
+// Floating point of both widths, each condition against a snapshot: places
+// that went up, down, stayed, turned NaN, changed only their sign of zero.
+TEST_F(SearchEngineTest, FloatingPointConditionsCompareNumbersAndSameOrDifferentTheBits) {
+  target.Map(kData, kPage);
+  const auto check = [&](auto zero, int32_t width) {
+    using T = decltype(zero);
+    const T inf = std::numeric_limits<T>::infinity();
+    const T nan = std::numeric_limits<T>::quiet_NaN();
+    const T before[] = {1, 5, nan, 0, 3, 1, -inf};
+    const T after[] = {2.5, 4, nan, -T{0}, 3, nan, inf};
+    const auto at = [](int slot) { return kData + slot * static_cast<uint32_t>(sizeof(T)); };
+    for (int slot = 0; slot < 7; ++slot) target.PokeValue<T>(at(slot), before[slot]);
+    Snapshot(kData, at(7));
+    for (int slot = 0; slot < 7; ++slot) target.PokeValue<T>(at(slot), after[slot]);
+    struct Case {
+      int32_t condition;
+      std::optional<std::string> value;
+      std::vector<int> slots;
+    };
+    const Case cases[] = {
+        {kBecame, "2.5", {0}},
+        {kBecame, "0", {3}},                  // -0 rounds to 0
+        {kOther, "2.5", {1, 2, 3, 4, 5, 6}},  // NaN is other than any number
+        {kIncreased, "1.5", {0}},
+        {kDecreased, "1", {1}},
+        {kAtLeast, "3", {1, 4, 6}},
+        {kAbove, "3", {1, 6}},
+        {kAtMost, "0", {3}},
+        {kBelow, "2.5", {3}},
+        {kBecame, std::nullopt, {2, 4}},  // the same bits, NaN included
+        {kOther, std::nullopt, {0, 1, 3, 5, 6}},
+        {kIncreased, std::nullopt, {0, 6}},
+        {kDecreased, std::nullopt, {1}},
+    };
+    for (const Case& c : cases) {
+      hitListActive = false;
+      Search(Params(width, kFormatFloat, c.condition, c.value));
+      std::vector<uint32_t> expected;
+      for (int slot : c.slots) expected.push_back(at(slot));
+      EXPECT_EQ(Live(), expected) << sizeof(T) << " " << c.condition << " "
+                                  << c.value.value_or("-");
+    }
+  };
+  check(float{}, kWidth32);
+  check(double{}, kWidth64);
+  // The snapshot keeps the value it saw, the bits of the type.
+  EXPECT_EQ(search.Hits()[0].recorded, std::bit_cast<uint64_t>(5.0));
+  EXPECT_EQ(search.Hits()[0].previous, std::bit_cast<uint64_t>(4.0));
+}
+
+TEST_F(SearchEngineTest, AFloatingPointValueFindsWhatRoundsToItAtTheTypedDecimals) {
+  target.Map(kData, kPage);
+  struct Case {
+    const char* typed;
+    std::vector<float> floats;  // each slot: whether it is found follows
+    std::vector<bool> found;
+  };
+  // 100.45f lies just below 100.45, 100.55f just above 100.55.
+  const Case floatCases[] = {
+      {"100.5",
+       {100.45f, std::nextafter(100.45f, kInfF), std::nextafter(100.55f, 0.f), 100.55f, 100.5f},
+       {false, true, true, false, true}},
+      {"100",
+       {99.5f, 100.5f, std::nextafter(100.5f, 0.f), std::nextafter(99.5f, 0.f)},
+       {true, false, true, false}},
+      {"-3", {-3.5f, -2.5f, -3.f, std::nextafter(-2.5f, 0.f)}, {true, false, true, false}},
+      {"3e2", {300.f, 299.5f, 300.5f}, {true, true, false}},
+      {"1.25e1", {12.45f, 12.5f, 12.55f}, {false, true, false}},
+      {"-0", {0.f, -0.f, 0.4f, -0.5f, kNaNf, kInfF}, {true, true, true, true, false, false}},
+  };
+  for (const Case& c : floatCases) {
+    std::vector<uint32_t> expected;
+    for (size_t i = 0; i < c.floats.size(); ++i) {
+      target.PokeValue<float>(kData + 4 * i, c.floats[i]);
+      if (c.found[i]) expected.push_back(kData + 4 * i);
+    }
+    SearchParams params = Params(kWidth32, kFormatFloat, kBecame, c.typed);
+    params.endText = Hex(kData + 4 * c.floats.size());
+    hitListActive = false;
+    Search(params);
+    EXPECT_EQ(Live(), expected) << c.typed;
+  }
+  // The double nearest 100.45 lies above it, the one nearest 100.55 below.
+  const double doubles[] = {100.45, std::nextafter(100.45, 0.), 100.55,
+                            std::nextafter(100.55, 1000.)};
+  for (size_t i = 0; i < 4; ++i) target.PokeValue<double>(kData + 8 * i, doubles[i]);
+  SearchParams params = Params(kWidth64, kFormatFloat, kBecame, "100.5");
+  params.endText = Hex(kData + 32);
+  hitListActive = false;
+  Search(params);
+  EXPECT_EQ(Live(), (std::vector<uint32_t>{kData, kData + 16}));
+  EXPECT_EQ(TakeMessages().back(), "2件ヒットしました。");
+}
+
+TEST_F(SearchEngineTest, WideValuesStepByTheirWidthAndNeverRunPastAPageOrTheRange) {
+  target.Map(kData, 2 * kPage);
+  target.PokeValue<float>(kData + 2, 7.5f);  // not at a multiple of 4
+  target.PokeValue<float>(kData + 8, 7.5f);
+  target.PokeValue<double>(kData + 0x104, 7.5);  // not at a multiple of 8
+  target.PokeValue<double>(kData + 0x110, 7.5);
+  target.PokeValue<int64_t>(kData + 0x204, 1234567890123);
+  target.PokeValue<int64_t>(kData + 0x210, 1234567890123);
+  target.Poke(kData + kPage - 4, "ABCDEFGH", 8);  // across the page end
+  target.Poke(kData + kPage + 3, "ABCDEFGH", 8);
+  struct Case {
+    int32_t width;
+    int32_t format;
+    const char* value;
+    std::vector<uint32_t> found;
+  };
+  const Case cases[] = {
+      {kWidth32, kFormatFloat, "7.5", {kData + 8}},
+      {kWidth64, kFormatFloat, "7.5", {kData + 0x110}},
+      {kWidth64, kFormatSigned, "1234567890123", {kData + 0x210}},
+      {kWidth64, kFormatCharacter, "ABCDEFGH", {kData + kPage + 3}},
+  };
+  for (const Case& c : cases) {
+    for (bool snapshot : {false, true}) {
+      snapshotTaken = hitListActive = false;
+      if (snapshot) Snapshot(kData, kData + 2 * kPage);
+      Search(Params(c.width, c.format, kBecame, c.value));
+      EXPECT_EQ(Live(), c.found) << c.value << (snapshot ? " snapshot" : "");
+    }
+  }
+  // A double the range's end cuts is not taken.
+  SearchParams params = Params(kWidth64, kFormatFloat, kBecame, "7.5");
+  params.startText = Hex(kData + 0x100);
+  params.endText = Hex(kData + 0x117);
+  snapshotTaken = hitListActive = false;
+  Search(params);
+  EXPECT_TRUE(Live().empty());
+}
+
+TEST_F(SearchEngineTest, SixtyFourBitIntegersAreSignedOnlyInTheSignedFormat) {
+  target.Map(kData, kPage);
+  target.PokeValue<int64_t>(kData, -1);
+  target.PokeValue<int64_t>(kData + 8, 5);
+  target.PokeValue<int64_t>(kData + 16, (int64_t{1} << 40) + 7);
+  target.PokeValue<int64_t>(kData + 24, INT64_MAX);
+  Snapshot(kData, kData + 32);
+  target.PokeValue<int64_t>(kData + 24, INT64_MIN);
+  struct Case {
+    int32_t format;
+    int32_t condition;
+    const char* value;
+    std::vector<uint32_t> found;
+  };
+  const Case cases[] = {
+      {kFormatSigned, kAtLeast, "0", {kData + 8, kData + 16}},
+      {kFormatUnsigned, kAtLeast, "0", {kData, kData + 8, kData + 16, kData + 24}},
+      {kFormatSigned, kBelow, "0", {kData, kData + 24}},
+      {kFormatUnsigned, kAbove, "4294967296", {kData, kData + 16, kData + 24}},
+      {kFormatSigned, kBecame, "1099511627783", {kData + 16}},  // above 2^32
+      {kFormatHex, kBecame, "0x10000000007", {kData + 16}},
+      {kFormatHex, kBecame, "FFFFFFFFFFFFFFFF", {kData}},
+      {kFormatSigned, kIncreased, "1", {kData + 24}},  // modulo 2^64
+      {kFormatUnsigned, kDecreased, "18446744073709551615", {kData + 24}},
+  };
+  for (const Case& c : cases) {
+    hitListActive = false;
+    Search(Params(kWidth64, c.format, c.condition, c.value));
+    EXPECT_EQ(Live(), c.found) << c.format << "/" << c.condition << " " << c.value;
+  }
+}
+
+TEST_F(SearchEngineTest, WideTypedValuesAndListedValues) {
+  struct Typed {
+    const char* text;
+    int32_t format;
+    uint64_t value;
+  };
+  const Typed typed[] = {
+      {"-1", kFormatUnsigned, UINT64_MAX},
+      {"99999999999999999999", kFormatSigned, INT64_MAX},
+      {"99999999999999999999", kFormatUnsigned, UINT64_MAX},
+      {"-99999999999999999999", kFormatSigned, uint64_t{1} << 63},
+      {" 4294967296x", kFormatSigned, uint64_t{1} << 32},
+      {"123456789ABCDEF01", kFormatHex, 0x23456789ABCDEF01},
+      {"1G", kFormatHex, UINT64_MAX},
+      {"ABCDEFGHIJ", kFormatCharacter, 0x4847464544434241},
+  };
+  for (const Typed& c : typed) {
+    EXPECT_EQ(CSearchEngine::ReadTypedValue(c.text, c.format, kWidth64), c.value) << c.text;
+  }
+  struct Listed {
+    uint64_t value;
+    int32_t width;
+    int32_t format;
+    const char* text;
+  };
+  const Listed listed[] = {
+      {UINT64_MAX, kWidth64, kFormatSigned, "-1"},
+      {UINT64_MAX, kWidth64, kFormatUnsigned, "18446744073709551615"},
+      {0x1DEADBEEF, kWidth64, kFormatHex, "0x00000001DEADBEEF"},
+      {0x4142, kWidth64, kFormatCharacter, "0x0000000000004142"},
+      {std::bit_cast<uint32_t>(100.45f), kWidth32, kFormatFloat, "100.45"},
+      {std::bit_cast<uint32_t>(16777216.f), kWidth32, kFormatFloat, "16777220"},
+      {std::bit_cast<uint32_t>(-1e20f), kWidth32, kFormatFloat, "-1e+20"},
+      {std::bit_cast<uint32_t>(kNaNf), kWidth32, kFormatFloat, "nan"},
+      {std::bit_cast<uint64_t>(0.1), kWidth64, kFormatFloat, "0.1"},
+      {std::bit_cast<uint64_t>(1.0 / 3), kWidth64, kFormatFloat, "0.333333333333333"},
+      {std::bit_cast<uint64_t>(-0.0), kWidth64, kFormatFloat, "-0"},
+  };
+  for (const Listed& c : listed) {
+    EXPECT_EQ(CSearchEngine::FormatValue(c.value, c.width, c.format), c.text) << c.text;
+  }
+}
+
+TEST_F(SearchEngineTest, FloatingPointIsRefusedAtOtherWidthsAndForTextThatIsNoNumber) {
+  target.Map(kData, kPage);
+  target.PokeValue<float>(kData + 4, 2.5f);
+  for (int32_t width : {kWidth8, kWidth16}) {
+    EXPECT_EQ(Search(Params(width, kFormatFloat, kBecame, "1")), SearchOutcome::kRefused);
+    EXPECT_EQ(TakeMessages(),
+              std::vector<std::string>{"浮動小数点は32bitか64bitでサーチしてください。"});
+  }
+  for (const char* text : {"", "abc", "1.5x", "1e", "--1", "0x10"}) {
+    EXPECT_EQ(Search(Params(kWidth32, kFormatFloat, kBecame, text)), SearchOutcome::kRefused);
+    EXPECT_EQ(TakeMessages(), std::vector<std::string>{"数値を入力してください。"}) << text;
+  }
+  EXPECT_FALSE(hitListActive);
+  ASSERT_EQ(Search(Params(kWidth32, kFormatFloat, kBecame, " 2.5 ")), SearchOutcome::kFirstSearch);
+  ASSERT_EQ(Live(), std::vector<uint32_t>{kData + 4});
+  // Narrowing keeps the hit list's width and type whatever is asked; a text
+  // that is no number changes nothing.
+  EXPECT_EQ(Search(Params(kWidth8, kFormatFloat, kBecame, "x")), SearchOutcome::kRefused);
+  target.PokeValue<float>(kData + 4, 3.75f);
+  EXPECT_EQ(Search(Params(kWidth8, kFormatSigned, kIncreased, "1.25")), SearchOutcome::kNarrowed);
+  EXPECT_EQ(Live(), std::vector<uint32_t>{kData + 4});
+  EXPECT_EQ(search.Hits()[0].previous, std::bit_cast<uint32_t>(3.75f));
+  EXPECT_EQ(search.HitWidth(), kWidth32);
+  target.PokeValue<float>(kData + 4, kNaNf);
+  Search(Params(kWidth64, kFormatFloat, kAtLeast, "0"));
+  EXPECT_TRUE(Live().empty());
+}
+
+TEST_F(SearchEngineTest, WideRewritesTakeWholeNumbersOfTheTypeAndWriteItsWidth) {
+  struct Case {
+    const char* text;
+    bool hex;
+    int32_t width;
+    int32_t format;
+    std::optional<uint64_t> bytes;
+  };
+  const Case cases[] = {
+      {"12.5", false, kWidth32, kFormatFloat, std::bit_cast<uint32_t>(12.5f)},
+      {"-1e-3", false, kWidth64, kFormatFloat, std::bit_cast<uint64_t>(-1e-3)},
+      {"1e39", false, kWidth32, kFormatFloat, std::nullopt},  // beyond float
+      {"1e39", false, kWidth64, kFormatFloat, std::bit_cast<uint64_t>(1e39)},
+      {"12.5", true, kWidth32, kFormatFloat, std::nullopt},
+      {"abc", false, kWidth64, kFormatFloat, std::nullopt},
+      {"-1", false, kWidth64, kFormatSigned, UINT64_MAX},
+      {"18446744073709551615", false, kWidth64, kFormatUnsigned, UINT64_MAX},
+      {"18446744073709551616", false, kWidth64, kFormatUnsigned, std::nullopt},
+      {"-9223372036854775809", false, kWidth64, kFormatSigned, std::nullopt},
+      {"12abc", false, kWidth64, kFormatSigned, std::nullopt},
+      {"0x1FFFFFFFFF", true, kWidth64, kFormatHex, 0x1FFFFFFFFF},
+      {"12345678901234567", true, kWidth64, kFormatHex, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CSearchEngine::ReadRewriteValue(c.text, c.hex, c.width, c.format), c.bytes) << c.text;
+  }
+  target.Map(kData, kPage);
+  target.PokeValue<uint64_t>(kData + 8, 0x1111111111111111);
+  Search(Params(kWidth64, kFormatHex, kBecame, "1111111111111111"));
+  ASSERT_EQ(Live(), std::vector<uint32_t>{kData + 8});
+  EXPECT_TRUE(search.WriteValue(kData + 8, 0x0123456789ABCDEF));
+  EXPECT_EQ(target.PeekValue<uint64_t>(kData + 8), 0x0123456789ABCDEFu);
+  EXPECT_EQ(search.RefreshListedHits(kFormatHex).at(0).valueText, "0x0123456789ABCDEF");
 }
 
 }  // namespace

@@ -154,8 +154,15 @@ CFakeTarget* CFakeProcessServices::Find(uint32_t pid) {
 
 std::shared_ptr<CProcessHandle> CFakeProcessServices::OpenProcess(uint32_t pid) {
   ++openCount;
+  lastOpenFailure_ = ProcessOpenFailure::kGone;
   for (auto& process : processes_) {
-    if (process->pid == pid && process->alive) return std::make_shared<CFakeHandle>(process);
+    if (process->pid != pid || !process->alive) continue;
+    if (denyOpen) {
+      lastOpenFailure_ = ProcessOpenFailure::kDenied;
+      return nullptr;
+    }
+    lastOpenFailure_ = ProcessOpenFailure::kNone;
+    return std::make_shared<CFakeHandle>(process);
   }
   return nullptr;
 }

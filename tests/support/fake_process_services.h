@@ -84,6 +84,7 @@ class CFakeProcessServices : public CProcessServices {
   void TapKey(int virtualKey);
 
   std::shared_ptr<CProcessHandle> OpenProcess(uint32_t pid) override;
+  ProcessOpenFailure LastOpenFailure() const override { return lastOpenFailure_; }
   std::vector<ProcessEntry> ListProcesses() override;
   uint32_t PageSize() override { return CFakeTarget::kPageSize; }
   uint32_t LowestApplicationAddress() override { return 0x10000; }
@@ -91,11 +92,14 @@ class CFakeProcessServices : public CProcessServices {
   bool AsyncKeyState(int virtualKey) override;
 
   std::optional<uint32_t> foregroundPid;
+  // Opening a running process fails as if this program had no right to it.
+  bool denyOpen = false;
   int openCount = 0;
   int listCount = 0;
 
  private:
   std::vector<std::shared_ptr<CFakeTarget>> processes_;  // in list order
+  ProcessOpenFailure lastOpenFailure_ = ProcessOpenFailure::kNone;
   std::set<int> keysDown_;
   std::set<int> keysTapped_;
 };

@@ -5,12 +5,12 @@
 #include <QTreeWidget>
 #include <filesystem>
 
-#include "editor/field_reader.h"
 #include "editor/ui/assign_dlg.h"
 #include "editor/ui/code_edit_dlg.h"
 #include "editor/ui/condition_dlg.h"
 #include "editor/ui/jump_dlg.h"
 #include "editor/ui/label_dlg.h"
+#include "platform/field_reader.h"
 #include "platform/text_codec.h"
 #include "process/process_services.h"
 #include "tests/editor/ui/editor_ui_fixture.h"

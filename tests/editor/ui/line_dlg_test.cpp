@@ -8,7 +8,6 @@
 #include <functional>
 #include <set>
 
-#include "editor/field_reader.h"
 #include "editor/ui/assign_dlg.h"
 #include "editor/ui/condition_dlg.h"
 #include "editor/ui/formula_dlg.h"
@@ -19,6 +18,7 @@
 #include "editor/ui/message_dlg.h"
 #include "editor/ui/save_dlg.h"
 #include "engine/formula_token.h"
+#include "platform/field_reader.h"
 #include "platform/text_codec.h"
 #include "tests/editor/ui/editor_ui_fixture.h"
 #include "tests/support/line_builders.h"

@@ -97,7 +97,7 @@ TEST_F(MemEditViewTest, ArrowKeysMoveTheCaretAndTheStatusLineShowsItsValues) {
   QTest::keyClick(view.get(), Qt::Key_Right);
   QTest::keyClick(view.get(), Qt::Key_Right);
   EXPECT_EQ(view->CaretAddress(), kData + 0x11);
-  EXPECT_EQ(frame.status[0], "0x00400011  4 : 772 : 16909060");
+  EXPECT_EQ(frame.status[0], "0x00400011  4 : 772 : 16909060  float: 2.387939e-38");
 
   QTest::keyClick(view.get(), Qt::Key_Down, Qt::ShiftModifier);
   EXPECT_EQ(frame.status[0], "0x00400011 ～ 0x00400021  0x11(17)byte");
@@ -197,7 +197,7 @@ TEST_F(MemEditViewTest, TheRightButtonMenuOffersItsFourCommands) {
   ASSERT_EQ(state.marks.size(), 1u);
   EXPECT_EQ(state.marks[0].address, kData + 0x14);
   EXPECT_EQ(markList.refreshes, 1);
-  EXPECT_EQ(frame.status[0], "0x00400014  0 : 0 : 0 Mark: ");
+  EXPECT_EQ(frame.status[0], "0x00400014  0 : 0 : 0 Mark:   float: 0");
 }
 
 TEST_F(MemEditViewTest, JumpToAddressAsksInHexAndLogsBothEnds) {

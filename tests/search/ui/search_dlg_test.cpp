@@ -106,9 +106,9 @@ TEST_F(SearchDlgTest, ControlsListsAndColumnsAreThoseOfTheSearchWindow) {
 
   EXPECT_EQ(TextOf(dlg.get(), CSearchDlg::kIdStart), "00010000");
   EXPECT_EQ(TextOf(dlg.get(), CSearchDlg::kIdEnd), "03000000");
-  EXPECT_EQ(Entries(List(CSearchDlg::kIdWidth)), (Texts{"8bit", "16bit", "32bit"}));
+  EXPECT_EQ(Entries(List(CSearchDlg::kIdWidth)), (Texts{"8bit", "16bit", "32bit", "64bit"}));
   EXPECT_EQ(Entries(List(CSearchDlg::kIdFormat)),
-            (Texts{"符号付き 10進数", "符号無し 10進数", "16進数", "文字"}));
+            (Texts{"符号付き 10進数", "符号無し 10進数", "16進数", "文字", "浮動小数点"}));
   EXPECT_EQ(List(CSearchDlg::kIdWidth)->currentIndex(), 0);
   EXPECT_EQ(List(CSearchDlg::kIdFormat)->currentIndex(), 0);
 
@@ -255,6 +255,73 @@ TEST_F(SearchDlgTest, RewriteWritesAtTheHitWidthStartingFromTheShownDecimalValue
   RunHitCommand(CSearchDlg::kCmdRewrite);
   EXPECT_EQ(ui.messages.back(), "メモリ書き込みに失敗しました。");
   EXPECT_EQ(Rows(), (std::vector<Texts>{{"00401010", "0x3E7", "0x3E8"}}));
+}
+
+TEST_F(SearchDlgTest, FloatingPointAndSixtyFourBitHitsAreListedWholeAndRewrittenFromCheckedText) {
+  target.PokeValue<double>(kData + 0x40, -1234567.890123);
+  target.PokeValue<float>(kData + 0x50, 0.1f);
+  target.PokeValue<uint64_t>(kData + 0x60, 0xFEDCBA9876543210);
+  Open();
+  // Floating point needs 32 or 64 bits; the refusal leaves the lists open.
+  SearchValue(1, kFormatFloat, "1");
+  EXPECT_EQ(ui.messages.back(), "浮動小数点は32bitか64bitでサーチしてください。");
+  EXPECT_FALSE(dlg->HitListActive());
+  EXPECT_TRUE(List(CSearchDlg::kIdWidth)->isEnabled());
+
+  SearchValue(3, kFormatFloat, "-1234567.89");
+  ASSERT_EQ(Rows(), (std::vector<Texts>{{"00401040", "-1234567.890123", "-1234567.890123"}}));
+  const int needed = Hits()->fontMetrics().horizontalAdvance("-1234567.890123");
+  EXPECT_GT(Hits()->columnWidth(CSearchDlg::kColumnValue), needed);
+  EXPECT_GT(Hits()->columnWidth(CSearchDlg::kColumnRecorded), needed);
+  SelectRow(0);
+  // A text that is no number writes nothing.
+  WhenModalOpens([](QDialog* input) {
+    EXPECT_EQ(Entries(Control<QComboBox>(input, CValueInputDlg::kIdFormat)), Texts{"10進数"});
+    EXPECT_EQ(TextOf(input, CValueInputDlg::kIdInput), "-1234567.890123");
+    SetText(input, CValueInputDlg::kIdInput, "12,5");
+    Click(input, CValueInputDlg::kIdOk);
+  });
+  RunHitCommand(CSearchDlg::kCmdRewrite);
+  EXPECT_EQ(ui.messages.back(), "数値を入力してください。");
+  EXPECT_EQ(target.PeekValue<double>(kData + 0x40), -1234567.890123);
+  WhenModalOpens([](QDialog* input) {
+    SetText(input, CValueInputDlg::kIdInput, "2.75e3");
+    Click(input, CValueInputDlg::kIdOk);
+  });
+  RunHitCommand(CSearchDlg::kCmdRewrite);
+  EXPECT_EQ(target.PeekValue<double>(kData + 0x40), 2750.0);
+  EXPECT_EQ(Rows(), (std::vector<Texts>{{"00401040", "-1234567.890123", "2750"}}));
+
+  Click(dlg.get(), CSearchDlg::kIdReset);
+  SearchValue(2, kFormatFloat, "0.1");
+  EXPECT_EQ(Rows(), (std::vector<Texts>{{"00401050", "0.1", "0.1"}}));
+
+  Click(dlg.get(), CSearchDlg::kIdReset);
+  SearchValue(3, kFormatHex, "FEDCBA9876543210");
+  ASSERT_EQ(Rows(), (std::vector<Texts>{{"00401060", "0xFEDCBA9876543210", "0xFEDCBA9876543210"}}));
+  SelectRow(0);
+  WhenModalOpens([](QDialog* input) {
+    EXPECT_EQ(Entries(Control<QComboBox>(input, CValueInputDlg::kIdFormat)),
+              (Texts{"10進数", "16進数"}));
+    EXPECT_EQ(TextOf(input, CValueInputDlg::kIdInput), "0");
+    Control<QComboBox>(input, CValueInputDlg::kIdFormat)->setCurrentIndex(1);
+    SetText(input, CValueInputDlg::kIdInput, "0x123456789A");
+    Click(input, CValueInputDlg::kIdOk);
+  });
+  RunHitCommand(CSearchDlg::kCmdRewrite);
+  EXPECT_EQ(target.PeekValue<uint64_t>(kData + 0x60), 0x123456789Au);
+
+  Click(dlg.get(), CSearchDlg::kIdReset);
+  SearchValue(3, kFormatSigned, "78187493530");  // 0x123456789A
+  SelectRow(0);
+  WhenModalOpens([](QDialog* input) {
+    EXPECT_EQ(TextOf(input, CValueInputDlg::kIdInput), "78187493530");
+    SetText(input, CValueInputDlg::kIdInput, "-5000000000");
+    Click(input, CValueInputDlg::kIdOk);
+  });
+  RunHitCommand(CSearchDlg::kCmdRewrite);
+  EXPECT_EQ(target.PeekValue<int64_t>(kData + 0x60), -5000000000);
+  EXPECT_EQ(Rows(), (std::vector<Texts>{{"00401060", "78187493530", "-5000000000"}}));
 }
 
 TEST_F(SearchDlgTest, CopyAddressAndTheMenuNeedASelectedRow) {

@@ -33,7 +33,6 @@
 #include "memedit/ui/mem_edit_frm.h"
 #include "memedit/ui/mem_edit_ids.h"
 #include "memedit/ui/mem_edit_view.h"
-#include "platform/program_folder.h"
 #include "process/ui/process_select_dlg.h"
 #include "search/ui/search_dlg.h"
 #include "search/ui/value_input_dlg.h"
@@ -149,7 +148,7 @@ class BrightfenTest : public testing::Test {
     record = records[0];
   }
 
-  const std::string gamePath = ProgramFolder() + "/brightfen";
+  const std::string gamePath = TAVREL_BRIGHTFEN_PATH;
   CGameProcess game{gamePath};
   std::unique_ptr<CProcessServices> services = CreateSystemProcessServices();
   CRecordingUiServices ui;

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -133,8 +134,12 @@ TEST_F(MainFrameTest, StartsWithAnEmptyCodeListOfFourColumns) {
   ASSERT_EQ(List()->columnCount(), 4);
   for (int column = 0; column < 4; ++column) {
     EXPECT_EQ(List()->horizontalHeaderItem(column)->text().toStdString(), columns[column].first);
-    EXPECT_EQ(List()->columnWidth(column), columns[column].second);
+    // The designed width, or what the header's text needs where that was
+    // tighter ("タイミング"); the tests' font is as wide as the design font.
+    const int needed = List()->horizontalHeader()->sectionSizeHint(column);
+    EXPECT_EQ(List()->columnWidth(column), std::max(columns[column].second, needed));
   }
+  EXPECT_GT(List()->columnWidth(1), 60);
   EXPECT_TRUE(List()->showGrid());
   EXPECT_EQ(List()->selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_EQ(List()->selectionMode(), QAbstractItemView::ExtendedSelection);

@@ -17,11 +17,13 @@
 //              at 0x44, the rest zero
 //   big        with --big N: N MiB of the pattern byte at a fixed address,
 //              each MiB holding the 32-bit value 0x1BADB002 at 0x100
+//   floats     a read-write page, zero but for the float 1.5 at 0 and the
+//              double 1000.25 at 8
 //   pagesize   the page size
 //
 // The line "step" changes values: those at 0x10 of values and 0x40 of
 // farvalues go down by 1, those at 0x1020 of values and 0x44 of farvalues
-// up by 5.
+// up by 5, the float of floats up by 0.25 and its double down by 0.5.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -48,27 +50,32 @@ alignas(kPage) unsigned char g_pattern[3 * kPage];
 alignas(kPage) unsigned char g_readOnly[kPage];
 alignas(kPage) unsigned char g_guarded[2 * kPage];
 alignas(kPage) unsigned char g_values[2 * kPage];
+alignas(kPage) unsigned char g_floats[kPage];
 unsigned char* g_farValues = nullptr;
 
 void FillPattern(unsigned char* bytes, size_t length) {
   for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 3);
 }
 
-void Put(unsigned char* base, size_t offset, uint32_t value) {
+template <typename T>
+void Put(unsigned char* base, size_t offset, T value) {
   std::memcpy(base + offset, &value, sizeof value);
 }
 
-void Add(unsigned char* base, size_t offset, uint32_t amount) {
-  uint32_t value;
+template <typename T>
+void Add(unsigned char* base, size_t offset, T amount) {
+  T value;
   std::memcpy(&value, base + offset, sizeof value);
-  Put(base, offset, value + amount);
+  Put(base, offset, static_cast<T>(value + amount));
 }
 
 void StepValues() {
+  Add(g_floats, 0, 0.25f);
+  Add(g_floats, 8, -0.5);
   Add(g_values, 0x10, static_cast<uint32_t>(-1));
   Add(g_farValues, 0x40, static_cast<uint32_t>(-1));
-  Add(g_values, 0x1020, 5);
-  Add(g_farValues, 0x44, 5);
+  Add(g_values, 0x1020, 5u);
+  Add(g_farValues, 0x44, 5u);
 }
 
 void Offer(const char* name, uintptr_t address) {
@@ -102,6 +109,8 @@ int main(int argc, char** argv) {
   Put(g_values, 0x10, kFirstValue);
   Put(g_values, 0xFFC, kFirstValue);
   Put(g_values, 0x1020, kSecondValue);
+  Put(g_floats, 0, 1.5f);
+  Put(g_floats, 8, 1000.25);
   g_farValues = static_cast<unsigned char*>(MapFixed(kFarValuesAddress, 4 * kPage));
   Put(g_farValues, 0x40, kFirstValue);
   Put(g_farValues, 0x3040, kFirstValue);
@@ -122,6 +131,7 @@ int main(int argc, char** argv) {
   if (across4g) Offer("across4g", kAcross4gAddress);
   Offer("values", reinterpret_cast<uintptr_t>(g_values));
   Offer("farvalues", kFarValuesAddress);
+  Offer("floats", reinterpret_cast<uintptr_t>(g_floats));
   if (bigMiB > 0) Offer("big", kBigAddress);
   Offer("pagesize", kPage);
   std::printf("ready\n");

@@ -1,8 +1,8 @@
-#include "editor/ui/cp932_line_edit.h"
+#include "platform/ui/cp932_line_edit.h"
 
 #include <QValidator>
 
-#include "editor/field_reader.h"
+#include "platform/field_reader.h"
 #include "platform/text_codec.h"
 
 namespace {

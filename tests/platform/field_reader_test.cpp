@@ -1,5 +1,5 @@
 // Reading the numbers and texts typed into the editor's fields.
-#include "editor/field_reader.h"
+#include "platform/field_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "editor/field_reader.h"
+#include "platform/field_reader.h"
 
 #include <algorithm>
 #include <cstdio>

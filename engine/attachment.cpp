@@ -6,6 +6,27 @@
 #include "process/process_name.h"
 #include "process/process_services.h"
 
+namespace {
+
+constexpr char kNoRightToMemoryText[] =
+    "このプロセスのメモリを読み書きする権限がありません。\n\n"
+    "Linux では、Tavrel から起動していないプログラムのメモリを読むには ptrace の権限が要ります。"
+    "Tavrel はそのとき tavrel-ptrace-helper に頼みますが、ヘルパーが見つからないか、"
+    "ヘルパーに権限が与えられていないか、ヘルパーがこのプロセスを断りました"
+    "(ほかのユーザーや root のプロセス、メモリを読まれないようにしているプロセスは開けません)。\n\n"
+    "README の「Giving Tavrel the right to read other programs」"
+    "(Read Me.txt では「権限について(Linux)」)の手順で権限を与えてください。";
+
+}  // namespace
+
+bool CCodeEngine::AttachChosenProcess(uint32_t processId, const std::string& exeName) {
+  if (Attach(processId, exeName)) return true;
+  if (processServices_.LastOpenFailure() == ProcessOpenFailure::kDenied) {
+    uiServices_.ShowMessage(kNoRightToMemoryText, MessageButtons::Ok, MessageIcon::Warning);
+  }
+  return false;
+}
+
 bool CCodeEngine::Attach(uint32_t processId, const std::string& exeName) {
   Detach();
   process_ = processServices_.OpenProcess(processId);

@@ -1,0 +1,40 @@
+// A target's regions as one read of its mappings describes them, so that a
+// walk over thousands of mappings reads and parses them once instead of once
+// per region.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "process/address_window.h"
+#include "process/proc_maps.h"
+#include "process/process_services.h"
+
+class CRegionMap {
+ public:
+  // mappings in ascending order, as /proc/PID/maps lists them.
+  CRegionMap(std::vector<MappingRange> mappings, const CAddressWindow& window, uint32_t pageSize);
+
+  // The region that holds address, exactly as a lookup in the mappings
+  // read at that moment gives it; nullopt when there are no mappings.
+  std::optional<MemoryRegion> RegionAt(uint32_t address) const;
+
+ private:
+  std::vector<MappingRange> mappings_;
+  CAddressWindow window_;
+  uint32_t pageSize_;
+};
+
+// A walk answered from one CRegionMap while the handle stays open.
+class CRegionMapWalk : public CRegionWalk {
+ public:
+  // map is nullopt when the mappings could not be read: every query fails.
+  CRegionMapWalk(std::optional<CRegionMap> map, std::function<bool()> handleOpen);
+  std::optional<MemoryRegion> QueryRegion(uint32_t address) override;
+
+ private:
+  std::optional<CRegionMap> map_;
+  std::function<bool()> handleOpen_;
+};
