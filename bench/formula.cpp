@@ -2,7 +2,7 @@
 // is val[3]=val[3]+mem[A]*2; (32 bit), compiled, checked and folded as the
 // line dialog does, with A in the in-memory fake or in a real child.
 //
-//   build-release/bin/bench_formula
+//   build-release/bench/bin/bench_formula
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -2,7 +2,7 @@
 // lines (a label, then three working lines and a jump back) until the
 // default step limit of 1000000 stops it.
 //
-//   build-release/bin/bench_interpreter
+//   build-release/bench/bin/bench_interpreter
 #include <benchmark/benchmark.h>
 
 #include <memory>

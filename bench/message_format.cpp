@@ -4,7 +4,7 @@
 // The regrowing cases read one string over and over; the chains read a
 // different string at every substitution.
 //
-//   build-release/bin/bench_message_format
+//   build-release/bench/bin/bench_message_format
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

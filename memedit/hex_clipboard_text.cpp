@@ -23,6 +23,7 @@ std::string HexCopyText(std::span<const uint8_t> bytes) {
 }
 
 std::vector<uint8_t> ParseHexPasteText(std::string_view text) {
+  text = text.substr(0, text.find('\0'));
   std::vector<uint8_t> bytes;
   int digits = 0;
   int value = 0;

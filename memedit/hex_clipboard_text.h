@@ -11,7 +11,8 @@
 // "%02X " for every byte, the last one also followed by a space.
 std::string HexCopyText(std::span<const uint8_t> bytes);
 
-// Tokens separated by space, tab, CR or LF, each exactly two hexadecimal
+// The text up to its first zero byte, as tokens separated by space, tab,
+// CR or LF, each exactly two hexadecimal
 // digits in either case, one byte each. Reading stops at the first token of
 // one digit or of three or more, and at the first character that is neither
 // a digit nor a separator (the token in progress is then dropped); the

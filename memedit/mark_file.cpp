@@ -1,5 +1,7 @@
 #include "memedit/mark_file.h"
 
+#include <algorithm>
+
 #include "codefile/byte_stream.h"
 
 namespace {
@@ -9,6 +11,7 @@ constexpr int32_t kVersion = 1;
 constexpr uint32_t kAddressTag = 1;
 constexpr uint32_t kAddressLength = 4;
 constexpr uint32_t kNameTag = 2;
+constexpr size_t kMinRecordBytes = 20;  // an address field and an empty name field
 
 bool ReadMagic(CByteReader& reader) {
   for (const uint8_t expected : kMagic) {
@@ -52,6 +55,11 @@ bool ParseMarkFile(std::span<const uint8_t> bytes, std::vector<MarkEntry>& marks
     return false;
   }
   marks.clear();
+  // A record takes at least kMinRecordBytes, so no more marks than that fit
+  // can follow: room for them is made once, whatever count claims.
+  if (count > 0) {
+    marks.reserve(std::min(static_cast<size_t>(count), reader.Remaining() / kMinRecordBytes));
+  }
   for (int32_t i = 0; i < count; ++i) {
     MarkEntry mark;
     if (!ReadMark(reader, mark)) return false;

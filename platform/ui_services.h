@@ -4,6 +4,7 @@
 // without showing anything. Texts are UTF-8.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,10 @@ struct FileDialogRequest {
   std::string title;   // empty: the dialog's default title
   std::string filter;  // Qt filter text, e.g. "Tavrelコードファイル(*.cod)"
   std::string folder;  // where the dialog starts
+  // The file the caller writes for a chosen name (say, with its extension
+  // appended): the save dialog asks before replacing that file. Empty: the
+  // chosen name itself.
+  std::function<std::string(const std::string& chosen)> savedPath;
 };
 
 class CUiServices {

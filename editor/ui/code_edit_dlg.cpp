@@ -19,6 +19,7 @@
 #include "platform/field_reader.h"
 #include "platform/text_codec.h"
 #include "platform/ui/cp932_line_edit.h"
+#include "platform/ui/font_scale.h"
 #include "platform/ui_services.h"
 
 namespace {
@@ -122,7 +123,7 @@ CCodeEditDlg::CCodeEditDlg(int codeIndex, QWidget* parent)
   if (!isNew_) nameEdit_->SetBytes(model_.Code().name);
   activationCombo_->setCurrentIndex(model_.Code().activation == kActivationTimer ? 1 : 0);
   FillRows();
-  resize(kDialogSize, kDialogSize);
+  resize(ScaledSize(*this, kDialogSize, kDialogSize));
 }
 
 CCodeEditDlg::~CCodeEditDlg() = default;
@@ -164,13 +165,11 @@ void CCodeEditDlg::BuildControls() {
 
   nameLabel_ = new QLabel(QStringLiteral("コード名:"), client_);
   nameLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  nameLabel_->setGeometry(4, 10, 64, 20);
   nameEdit_ = new CCp932LineEdit(kMaxNameBytes, client_);
   nameEdit_->setObjectName(ObjectName(kIdName));
 
   activationLabel_ = new QLabel(QStringLiteral("起動条件:"), client_);
   activationLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  activationLabel_->setGeometry(4, 34, 64, 20);
   activationCombo_ = new QComboBox(client_);
   activationCombo_->setObjectName(ObjectName(kIdActivation));
   activationCombo_->addItems({QStringLiteral("手動"), QStringLiteral("タイマー")});
@@ -186,7 +185,7 @@ void CCodeEditDlg::BuildControls() {
   lineList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   lineList_->setFont(FixedPitchFont());
   lineList_->header()->setStretchLastSection(false);
-  lineList_->setColumnWidth(0, kColumnWidth);
+  SetScaledColumnWidth(*lineList_->header(), 0, kColumnWidth);
   lineList_->setContextMenuPolicy(Qt::CustomContextMenu);
   lineList_->installEventFilter(this);
   connect(lineList_, &QTreeWidget::itemDoubleClicked, this, [this] { EditLine(); });
@@ -205,16 +204,21 @@ void CCodeEditDlg::BuildControls() {
   connect(cancelButton_, &QPushButton::clicked, this, &CCodeEditDlg::reject);
 }
 
+// The designed places, scaled to the font as a whole, so that the labels
+// and buttons keep room for their texts.
 void CCodeEditDlg::LayOut() {
+  const auto px = [this](int pixels) { return ScaledPixels(*this, pixels); };
   const int w = client_->width();
   const int h = client_->height();
-  separator_->setGeometry(6, 0, w - 12, 2);
-  nameEdit_->setGeometry(72, 10, w - 80, 20);
-  activationCombo_->setGeometry(72, 34, w - 80, 20);
-  lineList_->setGeometry(10, 60, w - 20, h - 92);
-  lineList_->setColumnWidth(0, w - 28);
-  okButton_->setGeometry(4, h - 28, 88, 24);
-  cancelButton_->setGeometry(96, h - 28, 88, 24);
+  separator_->setGeometry(px(6), 0, w - px(12), 2);
+  nameLabel_->setGeometry(px(4), px(10), px(64), px(20));
+  activationLabel_->setGeometry(px(4), px(34), px(64), px(20));
+  nameEdit_->setGeometry(px(72), px(10), w - px(80), px(20));
+  activationCombo_->setGeometry(px(72), px(34), w - px(80), px(20));
+  lineList_->setGeometry(px(10), px(60), w - px(20), h - px(92));
+  lineList_->setColumnWidth(0, w - px(28));
+  okButton_->setGeometry(px(4), h - px(28), px(88), px(24));
+  cancelButton_->setGeometry(px(96), h - px(28), px(88), px(24));
 }
 
 bool CCodeEditDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -6,6 +6,7 @@
 #include "platform/field_reader.h"
 #include "platform/text_codec.h"
 #include "platform/ui/cp932_line_edit.h"
+#include "platform/ui/font_scale.h"
 
 CFormulaDlg::CFormulaDlg(QWidget* parent)
     : CLineDlg(kFormulaLine, kTemplateId, "手入力演算", parent) {
@@ -14,7 +15,7 @@ CFormulaDlg::CFormulaDlg(QWidget* parent)
   compiler_.AddWord(TK_MEM, 0, "mem");
   AddWidthAndSign(kIdWidth, kIdSign);
   source_ = AddEdit(kIdSource);
-  source_->setMinimumWidth(320);
+  source_->setMinimumWidth(ScaledPixels(*source_, 320));
   auto* formula = new QVBoxLayout;
   formula->addWidget(source_);
   AddGroup("式", formula);

@@ -3,11 +3,12 @@
 #include "engine/code_line.h"
 #include "platform/field_reader.h"
 #include "platform/ui/cp932_line_edit.h"
+#include "platform/ui/font_scale.h"
 
 CMessageDlg::CMessageDlg(QWidget* parent)
     : CLineDlg(kMessageLine, kTemplateId, "メッセージ", parent) {
   text_ = AddEdit(kIdText, kMaxTextBytes);
-  text_->setMinimumWidth(320);
+  text_->setMinimumWidth(ScaledPixels(*text_, 320));
   AddField(text_);
   ShowEditedLine();
 }

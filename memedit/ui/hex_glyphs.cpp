@@ -9,9 +9,21 @@
 
 namespace {
 
-char32_t FirstCharacter(const std::string& utf8) {
+// The glyph a byte that is no character shows as, as the control bytes do.
+constexpr char32_t kNoCharacter = U'.';
+
+// What CP932 gives for a lone byte, when that is a character a font can
+// draw: not a control character, nor one of the private-use code points
+// that some tables give the undefined bytes 0xA0 and 0xFD-0xFF.
+char32_t DrawableCharacter(const std::string& utf8) {
   const QList<uint> characters = QString::fromStdString(utf8).toUcs4();
-  return characters.isEmpty() ? U'\uFFFD' : characters.front();
+  if (characters.size() != 1) return kNoCharacter;
+  const char32_t character = characters.front();
+  if (character == U'\uFFFD' || !QChar::isPrint(character) ||
+      QChar::category(character) == QChar::Other_PrivateUse) {
+    return kNoCharacter;
+  }
+  return character;
 }
 
 }  // namespace
@@ -60,7 +72,9 @@ char32_t CHexGlyphs::Cp932Char(uint8_t byte) {
   static const std::array<char32_t, 256> table = [] {
     std::array<char32_t, 256> characters{};
     for (int b = 0; b < 256; ++b) {
-      characters[b] = FirstCharacter(Cp932ToUtf8(std::string(1, static_cast<char>(b))));
+      characters[b] = IsCp932LeadByte(static_cast<unsigned char>(b))
+                          ? kNoCharacter
+                          : DrawableCharacter(Cp932ToUtf8(std::string(1, static_cast<char>(b))));
     }
     return characters;
   }();

@@ -28,7 +28,9 @@ class CHexGlyphs {
   // Draws what was added in colour and starts again.
   void Draw(QPainter& painter, const QColor& colour);
 
-  // The character a CP932 byte stands for (U+FFFD when none).
+  // The character a CP932 byte shows as on its own: "." for a byte that is
+  // no character by itself (a control byte, a lead byte, a byte CP932 does
+  // not define).
   static char32_t Cp932Char(uint8_t byte);
   // The character of a lead byte with the byte after it; 0 when the two make none.
   static char32_t Cp932Char(uint8_t lead, uint8_t trail);

@@ -10,11 +10,26 @@ CJumpLogView::CJumpLogView(CMemEditState& state, QWidget* parent)
 }
 
 void CJumpLogView::OnMemEditRefresh() {
-  clear();
-  for (const JumpLogEntry& entry : state_.jumpLog) {
-    AppendRow({QString::asprintf("%08X", entry.address),
-               QString::fromStdString(JumpKindText(entry.kind)),
-               QString::fromStdString(JumpStatusText(entry.status))});
+  namedKinds_.clear();
+  RowsReset();
+}
+
+int CJumpLogView::EntryCount() const {
+  return static_cast<int>(state_.jumpLog.size());
+}
+
+QString CJumpLogView::CellText(int row, int column) const {
+  const JumpLogEntry& entry = state_.jumpLog[static_cast<size_t>(row)];
+  switch (column) {
+    case kColumnAddress:
+      return QString::asprintf("%08X", entry.address);
+    case kColumnKind: {
+      const auto named = namedKinds_.find(row);
+      return named != namedKinds_.end() ? named->second
+                                        : QString::fromStdString(JumpKindText(entry.kind));
+    }
+    default:
+      return QString::fromStdString(JumpStatusText(entry.status));
   }
 }
 
@@ -23,9 +38,22 @@ std::optional<uint32_t> CJumpLogView::AddressOf(int row) const {
   return state_.jumpLog[static_cast<size_t>(row)].address;
 }
 
+// A text the name command gave a row moves with its entry.
 bool CJumpLogView::MoveEntry(int row, bool up) {
   const auto index = static_cast<size_t>(row);
-  return up ? state_.MoveJumpLogEntryUp(index) : state_.MoveJumpLogEntryDown(index);
+  if (!(up ? state_.MoveJumpLogEntryUp(index) : state_.MoveJumpLogEntryDown(index))) return false;
+  const int neighbour = up ? row - 1 : row + 1;
+  auto named = namedKinds_.extract(row);
+  auto neighbourNamed = namedKinds_.extract(neighbour);
+  if (named) {
+    named.key() = neighbour;
+    namedKinds_.insert(std::move(named));
+  }
+  if (neighbourNamed) {
+    neighbourNamed.key() = row;
+    namedKinds_.insert(std::move(neighbourNamed));
+  }
+  return true;
 }
 
 bool CJumpLogView::DeleteEntry(int row) {
@@ -37,7 +65,8 @@ bool CJumpLogView::DeleteEntry(int row) {
 void CJumpLogView::OnName(int row) {
   CValueInputDlg dialog(CValueInputDlg::kString, this);
   dialog.SetTitle("名前");
-  if (row >= 0) dialog.SetText(Cp932(topLevelItem(row)->text(kColumnKind).toStdString()));
+  if (row >= 0) dialog.SetText(Cp932(CellText(row, kColumnKind).toStdString()));
   if (dialog.exec() != QDialog::Accepted || row < 0) return;
-  topLevelItem(row)->setText(kColumnKind, QString::fromStdString(Cp932ToUtf8(dialog.Text())));
+  namedKinds_[row] = QString::fromStdString(Cp932ToUtf8(dialog.Text()));
+  RowsChanged(row, row);
 }

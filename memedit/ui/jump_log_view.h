@@ -4,6 +4,8 @@
 // moves and deletes entries.
 #pragma once
 
+#include <map>
+
 #include "memedit/ui/list_pane.h"
 
 class CMemEditState;
@@ -20,6 +22,8 @@ class CJumpLogView : public CListPane {
   void OnMemEditRefresh() override;
 
  protected:
+  int EntryCount() const override;
+  QString CellText(int row, int column) const override;
   std::optional<uint32_t> AddressOf(int row) const override;
   bool MoveEntry(int row, bool up) override;
   bool DeleteEntry(int row) override;
@@ -27,4 +31,6 @@ class CJumpLogView : public CListPane {
 
  private:
   CMemEditState& state_;
+  // Texts the name command put into the kind column, by row, until the next rebuild.
+  std::map<int, QString> namedKinds_;
 };

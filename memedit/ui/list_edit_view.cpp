@@ -1,5 +1,6 @@
 #include "memedit/ui/list_edit_view.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -11,6 +12,7 @@
 #include <QStyledItemDelegate>
 
 #include "platform/ui/cp932_line_edit.h"
+#include "platform/ui/font_scale.h"
 
 namespace {
 
@@ -47,7 +49,52 @@ class CCellEditDelegate : public QStyledItemDelegate {
   CListEditView& view_;
 };
 
-CListEditView::CListEditView(QWidget* parent) : QTreeWidget(parent) {
+// The rows of a list as the view's model: read from the pane whenever a
+// cell is shown, never stored.
+class CListRowsModel : public QAbstractTableModel {
+ public:
+  explicit CListRowsModel(CListEditView& view) : QAbstractTableModel(&view), view_(view) {}
+
+  void SetHeaders(QStringList headers) {
+    beginResetModel();
+    headers_ = std::move(headers);
+    endResetModel();
+  }
+  void Reset() {
+    beginResetModel();
+    endResetModel();
+  }
+  void Changed(int first, int last) {
+    emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+  }
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : view_.EntryCount();
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(headers_.size());
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    return view_.CellText(index.row(), index.column());
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return headers_.value(section);
+  }
+  Qt::ItemFlags flags(const QModelIndex& index) const override {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
+  }
+
+ private:
+  CListEditView& view_;
+  QStringList headers_;
+};
+
+CListEditView::CListEditView(QWidget* parent)
+    : QTreeView(parent), rows_(new CListRowsModel(*this)) {
+  setModel(rows_);
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);
@@ -65,20 +112,25 @@ CListEditView::CListEditView(QWidget* parent) : QTreeWidget(parent) {
 void CListEditView::SetColumns(std::initializer_list<Column> columns) {
   QStringList headers;
   for (const Column& column : columns) headers << QString::fromUtf8(column.header);
-  setColumnCount(static_cast<int>(columns.size()));
-  setHeaderLabels(headers);
+  rows_->SetHeaders(headers);
   int index = 0;
-  for (const Column& column : columns) setColumnWidth(index++, column.width);
+  for (const Column& column : columns) SetScaledColumnWidth(*header(), index++, column.width);
 }
 
 void CListEditView::SetColumnEditable(int column, bool editable) {
   if (column >= 0 && column < kMaxColumns) editable_[static_cast<size_t>(column)] = editable;
 }
 
-QTreeWidgetItem* CListEditView::AppendRow(const QStringList& texts) {
-  auto* item = new QTreeWidgetItem(this, texts);
-  item->setFlags(item->flags() | Qt::ItemIsEditable);
-  return item;
+void CListEditView::RowsReset() {
+  rows_->Reset();
+}
+
+void CListEditView::RowsChanged(int first, int last) {
+  rows_->Changed(first, last);
+}
+
+int CListEditView::RowCount() const {
+  return rows_->rowCount();
 }
 
 int CListEditView::SelectedRow() const {
@@ -87,11 +139,11 @@ int CListEditView::SelectedRow() const {
 }
 
 void CListEditView::SelectRow(int row) {
-  QTreeWidgetItem* item = topLevelItem(row);
-  if (!item) return;
+  if (row < 0 || row >= RowCount()) return;
+  const QModelIndex index = model()->index(row, 0);
   selectionModel()->setCurrentIndex(
-      model()->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  scrollToItem(item);
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  scrollTo(index);
 }
 
 QLineEdit* CListEditView::CellEditor() const {
@@ -112,7 +164,7 @@ int CListEditView::ColumnUnderPointer(int row) const {
   const QRect label = CellRect(row, 0);
   if (label.contains(pointer)) return 0;
   int left = label.right() + 1;
-  for (int column = 1; column < columnCount(); ++column) {
+  for (int column = 1; column < model()->columnCount(); ++column) {
     const int right = left + columnWidth(column);
     if (pointer.x() >= left && pointer.x() < right) return column;
     left = right;
@@ -121,13 +173,13 @@ int CListEditView::ColumnUnderPointer(int row) const {
 }
 
 void CListEditView::BeginCellEdit(int row) {
-  if (editedColumn_ >= 0 || !topLevelItem(row)) return;
+  if (editedColumn_ >= 0 || row < 0 || row >= RowCount()) return;
   const int column = ColumnUnderPointer(row);
   if (column < 0 || column >= kMaxColumns || !editable_[static_cast<size_t>(column)]) return;
   editedRow_ = row;
   editedColumn_ = column;
   const QModelIndex cell = model()->index(row, column);
-  QTreeWidget::edit(cell);
+  QTreeView::edit(cell);
   if (!indexWidget(cell)) editedRow_ = editedColumn_ = -1;
 }
 
@@ -135,13 +187,13 @@ void CListEditView::mousePressEvent(QMouseEvent* event) {
   clickEdit_.stop();
   pressedRow_ = indexAt(event->position().toPoint()).row();
   pressedSelected_ = pressedRow_ >= 0 && selectionModel()->isRowSelected(pressedRow_);
-  QTreeWidget::mousePressEvent(event);
+  QTreeView::mousePressEvent(event);
 }
 
 // A click on the row that was already selected edits it once the time for
 // a double click has passed without one.
 void CListEditView::mouseReleaseEvent(QMouseEvent* event) {
-  QTreeWidget::mouseReleaseEvent(event);
+  QTreeView::mouseReleaseEvent(event);
   const int row = indexAt(event->position().toPoint()).row();
   if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && row >= 0 &&
       row == pressedRow_ && pressedSelected_) {
@@ -152,7 +204,7 @@ void CListEditView::mouseReleaseEvent(QMouseEvent* event) {
 
 void CListEditView::mouseDoubleClickEvent(QMouseEvent* event) {
   clickEdit_.stop();
-  QTreeWidget::mouseDoubleClickEvent(event);
+  QTreeView::mouseDoubleClickEvent(event);
   const QModelIndex index = indexAt(event->position().toPoint());
   if (index.isValid() && editedColumn_ < 0) emit rowActivated(index.row());
 }
@@ -169,23 +221,20 @@ void CListEditView::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
-  QTreeWidget::keyPressEvent(event);
+  QTreeView::keyPressEvent(event);
 }
 
 void CListEditView::OnBeginCellEdit(int row, int column, QLineEdit& editor) {
-  editor.setText(topLevelItem(row)->text(column));
-}
-
-void CListEditView::OnEndCellEdit(int row, int column, QLineEdit& editor) {
-  if (!editor.text().isEmpty()) topLevelItem(row)->setText(column, editor.text());
+  editor.setText(CellText(row, column));
 }
 
 void CListEditView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
   const int row = editedRow_;
-  QTreeWidget::closeEditor(editor, hint);
+  QTreeView::closeEditor(editor, hint);
   editedRow_ = editedColumn_ = -1;
-  if (QTreeWidgetItem* item = topLevelItem(row)) {
-    item->setSelected(false);
+  if (row >= 0 && row < RowCount()) {
+    selectionModel()->select(model()->index(row, 0),
+                             QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
     selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
   }
   viewport()->update();
@@ -209,20 +258,17 @@ void CListEditView::drawRow(QPainter* painter, const QStyleOptionViewItem& optio
   painter->fillRect(rowRect, highlighted ? palette().highlight() : palette().base());
   painter->setPen(highlighted ? palette().color(QPalette::HighlightedText)
                               : palette().color(QPalette::Text));
-  const QTreeWidgetItem* item = topLevelItem(row);
-  for (int column = 0; column < columnCount() && item; ++column) {
+  for (int column = 0; column < model()->columnCount(); ++column) {
     if (row == editedRow_ && column == editedColumn_) continue;
     const QRect cell = CellRect(row, column);
     const QRect text = column == 0 ? cell.adjusted(kFirstColumnMargin, 0, 0, 0)
                                    : cell.adjusted(kColumnMargin, 0, -kColumnMargin, 0);
-    const Qt::Alignment horizontal =
-        Qt::Alignment(item->textAlignment(column)) & Qt::AlignHorizontal_Mask;
-    painter->drawText(text, (horizontal ? horizontal : Qt::AlignLeft) | Qt::AlignVCenter,
-                      CutToWidth(item->text(column), painter->fontMetrics(), text.width()));
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                      CutToWidth(CellText(row, column), painter->fontMetrics(), text.width()));
   }
   painter->setPen(kGridColour);
   painter->drawLine(rowRect.bottomLeft(), rowRect.bottomRight());
-  for (int column = 0; column < columnCount(); ++column) {
+  for (int column = 0; column < model()->columnCount(); ++column) {
     const int right = columnViewportPosition(column) + columnWidth(column) - 1;
     painter->drawLine(right, rowRect.top(), right, rowRect.bottom());
   }
@@ -233,12 +279,12 @@ void CListEditView::drawRow(QPainter* painter, const QStyleOptionViewItem& optio
 }
 
 void CListEditView::focusInEvent(QFocusEvent* event) {
-  QTreeWidget::focusInEvent(event);
+  QTreeView::focusInEvent(event);
   viewport()->update();
 }
 
 void CListEditView::focusOutEvent(QFocusEvent* event) {
-  QTreeWidget::focusOutEvent(event);
+  QTreeView::focusOutEvent(event);
   viewport()->update();
 }
 

@@ -1,17 +1,20 @@
 // A report list that draws its own rows (full width, margins, texts cut
 // with "...") and edits one cell in place: a click on the selected row or
 // F2 edits the editable column under the mouse pointer at that moment. The
-// base of the memory editor's lists.
+// base of the memory editor's lists. It keeps no rows of its own: a pane
+// says how many there are and what a cell shows, and is asked only for the
+// rows on screen, so a list of millions of entries costs no memory per row.
 #pragma once
 
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <array>
 
 class QLineEdit;
 class QMenu;
+class CListRowsModel;
 
-class CListEditView : public QTreeWidget {
+class CListEditView : public QTreeView {
   Q_OBJECT
 
  public:
@@ -26,8 +29,10 @@ class CListEditView : public QTreeWidget {
   void SetColumns(std::initializer_list<Column> columns);
   void SetColumnEditable(int column, bool editable);
 
-  // Appends a row with these texts; its editable columns can be edited.
-  QTreeWidgetItem* AppendRow(const QStringList& texts);
+  // The rows changed as a whole (rebuild), or rows first to last changed their texts.
+  void RowsReset();
+  void RowsChanged(int first, int last);
+  int RowCount() const;
   // The selected row, -1 when none is.
   int SelectedRow() const;
   // Selects and focuses row and scrolls it into view.
@@ -46,9 +51,12 @@ class CListEditView : public QTreeWidget {
   void rowActivated(int row);
 
  protected:
-  // The edit of a cell ended without being cancelled. By default a
-  // non-empty text goes into the cell.
-  virtual void OnEndCellEdit(int row, int column, QLineEdit& editor);
+  // What the pane shows: its number of rows and the text of a cell.
+  virtual int EntryCount() const = 0;
+  virtual QString CellText(int row, int column) const = 0;
+  // The edit of a cell ended without being cancelled: a pane with an
+  // editable column takes the text.
+  virtual void OnEndCellEdit(int /*row*/, int /*column*/, QLineEdit& /*editor*/) {}
   // Fills the editor for a cell; by default with the cell's text.
   virtual void OnBeginCellEdit(int row, int column, QLineEdit& editor);
   // The context menu's items; none by default.
@@ -67,11 +75,13 @@ class CListEditView : public QTreeWidget {
 
  private:
   friend class CCellEditDelegate;
+  friend class CListRowsModel;
   // Starts editing the editable column under the mouse pointer in row.
   void BeginCellEdit(int row);
   int ColumnUnderPointer(int row) const;
   QRect CellRect(int row, int column) const;
 
+  CListRowsModel* rows_;
   std::array<bool, kMaxColumns> editable_{};
   int editedRow_ = -1;
   int editedColumn_ = -1;

@@ -52,15 +52,16 @@ bool CListPane::OnCommand(int commandId) {
 void CListPane::OnMove(bool up) {
   const int row = SelectedRow();
   if (row < 0 || !MoveEntry(row, up)) return;
-  OnMemEditRefresh();
-  SelectRow(up ? row - 1 : row + 1);
+  const int neighbour = up ? row - 1 : row + 1;
+  RowsChanged(std::min(row, neighbour), std::max(row, neighbour));
+  SelectRow(neighbour);
 }
 
 void CListPane::OnDelete() {
   const int row = SelectedRow();
   if (row < 0 || !DeleteEntry(row)) return;
   OnMemEditRefresh();
-  SelectRow(std::min(row, topLevelItemCount() - 1));
+  SelectRow(std::min(row, RowCount() - 1));
   if (hexView_) hexView_->OnMemEditRefresh();
 }
 

@@ -14,11 +14,17 @@ CMarkListView::CMarkListView(CMemEditState& state, CUiServices& ui, QWidget* par
 }
 
 void CMarkListView::OnMemEditRefresh() {
-  clear();
-  for (const MarkEntry& mark : state_.marks) {
-    AppendRow(
-        {QString::asprintf("%08X", mark.address), QString::fromStdString(Cp932ToUtf8(mark.name))});
-  }
+  RowsReset();
+}
+
+int CMarkListView::EntryCount() const {
+  return static_cast<int>(state_.marks.size());
+}
+
+QString CMarkListView::CellText(int row, int column) const {
+  const MarkEntry& mark = state_.marks[static_cast<size_t>(row)];
+  if (column == kColumnAddress) return QString::asprintf("%08X", mark.address);
+  return QString::fromStdString(Cp932ToUtf8(mark.name));
 }
 
 std::optional<uint32_t> CMarkListView::AddressOf(int row) const {
@@ -52,25 +58,19 @@ void CMarkListView::OnBeginCellEdit(int row, int column, QLineEdit& editor) {
 }
 
 void CMarkListView::OnEndCellEdit(int row, int column, QLineEdit& editor) {
-  if (column != kColumnName) return CListEditView::OnEndCellEdit(row, column, editor);
+  if (column != kColumnName) return;
   CFieldReader reader;
   const std::string name = static_cast<CCp932LineEdit&>(editor).Bytes(reader, kUnlimitedBufferSize);
   if (reader.Failed()) {
     ui_.ShowMessage(reader.Message());
-    ShowName(row);
     return;
   }
   TakeName(row, name);
 }
 
+// The row shows the mark's name afterwards, whether it was taken or refused.
 void CMarkListView::TakeName(int row, const std::string& name) {
   if (!AddressOf(row)) return;
   state_.RenameMark(static_cast<size_t>(row), name);
-  ShowName(row);
-}
-
-void CMarkListView::ShowName(int row) {
-  topLevelItem(row)->setText(
-      kColumnName,
-      QString::fromStdString(Cp932ToUtf8(state_.marks[static_cast<size_t>(row)].name)));
+  RowsChanged(row, row);
 }

@@ -23,6 +23,8 @@ class CMarkListView : public CListPane {
   void OnMemEditRefresh() override;
 
  protected:
+  int EntryCount() const override;
+  QString CellText(int row, int column) const override;
   std::optional<uint32_t> AddressOf(int row) const override;
   bool MoveEntry(int row, bool up) override;
   bool DeleteEntry(int row) override;
@@ -34,7 +36,6 @@ class CMarkListView : public CListPane {
   // Takes a new name (CP932) for the mark at row by the 64-byte rule, then
   // shows the mark's name in the row.
   void TakeName(int row, const std::string& name);
-  void ShowName(int row);
 
   CMemEditState& state_;
   CUiServices& ui_;

@@ -10,6 +10,7 @@
 #include <array>
 #include <span>
 
+#include "memedit/mark_file.h"
 #include "memedit/mem_edit_state.h"
 #include "memedit/ui/jump_log_view.h"
 #include "memedit/ui/mark_list_view.h"
@@ -19,6 +20,7 @@
 #include "memedit/ui/multi_view.h"
 #include "memedit/ui/struct_edit_view.h"
 #include "platform/program_folder.h"
+#include "platform/ui/font_scale.h"
 #include "platform/ui_services.h"
 #include "pointerscan/ui/pointer_scan_ids.h"
 #include "process/address_window.h"
@@ -99,12 +101,12 @@ CMemEditFrm::~CMemEditFrm() {
 void CMemEditFrm::BuildPanes() {
   splitter_ = new QSplitter(Qt::Vertical, this);
   splitter_->setChildrenCollapsible(false);
-  splitter_->setMinimumWidth(kSplitterMinimumWidth);
+  splitter_->setMinimumWidth(ScaledPixels(*this, kSplitterMinimumWidth));
   hexView_ = new CMemEditView(state_);
   multiView_ = new CMultiView;
   splitter_->addWidget(hexView_);
   splitter_->addWidget(multiView_);
-  splitter_->setSizes({kHexViewHeight, kPanesHeight});
+  splitter_->setSizes({ScaledPixels(*this, kHexViewHeight), ScaledPixels(*this, kPanesHeight)});
   setCentralWidget(splitter_);
 
   structEdit_ = new CStructEditView(state_);
@@ -195,7 +197,7 @@ void CMemEditFrm::BuildStatusBar() {
   statusBar()->addWidget(statusPanes_[0], 1);
   statusPanes_[1] = new QLabel;
   statusPanes_[1]->setObjectName(QString::number(kIdStatusNotice));
-  statusPanes_[1]->setFixedWidth(kNoticePaneWidth);
+  statusPanes_[1]->setFixedWidth(ScaledPixels(*statusPanes_[1], kNoticePaneWidth));
   statusPanes_[1]->setFrameShape(QFrame::Panel);
   statusPanes_[1]->setFrameShadow(QFrame::Sunken);
   statusBar()->addPermanentWidget(statusPanes_[1]);
@@ -352,9 +354,12 @@ void CMemEditFrm::OnTimer() {
   UpdateTitle();
 }
 
+// The base is named while the target runs: an ended target leaves the
+// title at once, before the hex view notices it at its next read.
 void CMemEditFrm::UpdateTitle() {
   const std::shared_ptr<CProcessHandle>& process = state_.ProcessHandle();
-  const std::string base = WindowBaseText(process ? process->WindowBase() : 0);
+  const bool attached = process && process->IsAlive();
+  const std::string base = WindowBaseText(attached ? process->WindowBase() : 0);
   QString title = QString::fromUtf8(kTitle);
   if (!base.empty()) title += ' ' + QString::fromStdString(base);
   if (title != windowTitle()) setWindowTitle(title);
@@ -396,7 +401,9 @@ CMemEditFrm::SaveResult CMemEditFrm::SaveMarkList() {
 }
 
 CMemEditFrm::SaveResult CMemEditFrm::SaveMarkListAs() {
-  const std::optional<std::string> path = ui_.AskSaveFileName(OwnFileDialog(kMarkFileFilter));
+  FileDialogRequest request = OwnFileDialog(kMarkFileFilter);
+  request.savedPath = MarkFilePath;
+  const std::optional<std::string> path = ui_.AskSaveFileName(request);
   if (!path) return SaveResult::kCancelled;
   return WriteMarks(*path);
 }

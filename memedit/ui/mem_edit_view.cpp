@@ -290,6 +290,14 @@ void CMemEditView::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
+  // Delete, Escape and Return make no character to type, whatever text the
+  // keyboard gives them (Delete comes as "\x7f").
+  static constexpr int kKeysWithoutCharacter[] = {Qt::Key_Delete, Qt::Key_Escape, Qt::Key_Return,
+                                                  Qt::Key_Enter};
+  if (std::find(std::begin(kKeysWithoutCharacter), std::end(kKeysWithoutCharacter), event->key()) !=
+      std::end(kKeysWithoutCharacter)) {
+    return;
+  }
   const QString text = event->text();
   if (text.isEmpty()) return QWidget::keyPressEvent(event);
   // A typed character reaches the model as its CP932 bytes, one by one.
@@ -491,24 +499,21 @@ void CMemEditView::PaintRow(QPainter& painter, int r) {
   PaintCharacters(painter, r, row.bytes);
 }
 
-// Bytes from 0x20 up are characters through the CP932 codec, a lead byte
-// and the byte after it one character; a byte below 0x20 shows as ".".
+// Bytes are characters through the CP932 codec, a lead byte and a valid
+// trail byte after it one character; a byte that is no character (below
+// 0x20, undefined, a lead byte without its trail) shows as ".".
 void CMemEditView::PaintCharacters(QPainter& painter, int r, const uint8_t* bytes) {
   for (int j = 0; j < 16; ++j) {
     const int cell = layout_.CharCell(j);
     const uint8_t byte = bytes[j];
-    if (byte < 0x20) {
-      glyphs_.AddChar(cell, r + 1, U'.');
-    } else if (IsCp932LeadByte(byte) && j + 1 < 16 && bytes[j + 1] >= 0x20) {
+    if (IsCp932LeadByte(byte) && j + 1 < 16) {
       if (const char32_t pair = CHexGlyphs::Cp932Char(byte, bytes[j + 1])) {
         glyphs_.AddChar(cell, r + 1, pair);
         ++j;
-      } else {
-        glyphs_.AddChar(cell, r + 1, CHexGlyphs::Cp932Char(byte));
+        continue;
       }
-    } else {
-      glyphs_.AddChar(cell, r + 1, CHexGlyphs::Cp932Char(byte));
     }
+    glyphs_.AddChar(cell, r + 1, CHexGlyphs::Cp932Char(byte));
   }
   glyphs_.Draw(painter, ToQColor(kBlack));
 }

@@ -7,6 +7,7 @@
 
 #include "memedit/mem_edit_state.h"
 #include "platform/text_codec.h"
+#include "platform/ui/font_scale.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ CStructEditView::CStructEditView(CMemEditState& state, QWidget* parent)
   list_->setHeaderLabels(
       {QStringLiteral("型"), QStringLiteral("シンボル名"), QStringLiteral("値")});
   for (int column = kColumnType; column <= kColumnValue; ++column)
-    list_->setColumnWidth(column, 200);
+    SetScaledColumnWidth(*list_->header(), column, 200);
   list_->installEventFilter(this);
   connect(list_, &QTreeWidget::activated, this,
           [this](const QModelIndex& index) { Activate(index.row()); });

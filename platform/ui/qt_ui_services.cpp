@@ -4,8 +4,12 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QTreeView>
 #include <QUrl>
@@ -78,6 +82,72 @@ std::optional<std::string> AskFileName(const FileDialogRequest& request,
   return ChosenPath(dialog->selectedFiles().constFirst());
 }
 
+// Qt's file list writes sizes and dates in the system's locale and has no
+// Japanese name for a folder; these columns read as the rest of the
+// program does: "0 バイト", "フォルダー", "2026/12/14 02:10".
+class CJapaneseFileList : public QIdentityProxyModel {
+ public:
+  enum Column { kName, kSize, kType, kDate };
+
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (role != Qt::DisplayRole || !files || index.column() == kName) {
+      return QIdentityProxyModel::data(index, role);
+    }
+    const QFileInfo info = files->fileInfo(mapToSource(index));
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    switch (index.column()) {
+      case kSize:
+        if (info.isDir()) break;
+        return japanese.formattedDataSize(info.size());
+      case kType:
+        if (!info.isDir()) break;
+        return QStringLiteral("フォルダー");
+      case kDate:
+        return info.lastModified().toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+      default:
+        break;
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+// Qt's save dialog asks before replacing the name as typed; the caller may
+// write another file (the name with its extension appended), so the
+// question is asked here, about the file that will be written.
+class CFileDialog : public QFileDialog {
+ public:
+  CFileDialog(QWidget* parent, const FileDialogRequest& request)
+      : QFileDialog(parent, FromUtf8(request.title), FromUtf8(request.folder),
+                    FromUtf8(request.filter)),
+        savedPath_(request.savedPath) {
+    setOption(QFileDialog::DontConfirmOverwrite);
+  }
+
+ protected:
+  void accept() override {
+    if (acceptMode() == QFileDialog::AcceptSave && !MayReplaceSavedFile()) return;
+    QFileDialog::accept();
+  }
+
+ private:
+  bool MayReplaceSavedFile() {
+    const QStringList chosen = selectedFiles();
+    if (chosen.isEmpty() || QFileInfo(chosen.front()).isDir()) return true;
+    const QFileInfo saved(savedPath_ ? FromUtf8(savedPath_(chosen.front().toStdString()))
+                                     : chosen.front());
+    if (!saved.exists()) return true;
+    const std::string question =
+        saved.fileName().toStdString() + " は既に存在します。\n上書きしますか？";
+    return CreateMessageBox(question, MessageButtons::YesNo, MessageIcon::Warning, this)->exec() ==
+           QMessageBox::Yes;
+  }
+
+  std::function<std::string(const std::string&)> savedPath_;
+};
+
 // Qt's list of files cuts a file's type and date short at their first
 // widths; they take the width their texts need, and the dialog opens wide
 // enough to show them beside the name.
@@ -99,9 +169,9 @@ std::unique_ptr<QMessageBox> CreateMessageBox(const std::string& text, MessageBu
 
 std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request,
                                               QFileDialog::AcceptMode mode, QWidget* parent) {
-  auto dialog = std::make_unique<QFileDialog>(parent, FromUtf8(request.title),
-                                              FromUtf8(request.folder), FromUtf8(request.filter));
+  auto dialog = std::make_unique<CFileDialog>(parent, request);
   dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setProxyModel(new CJapaneseFileList(dialog.get()));
   dialog->setAcceptMode(mode);
   dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile
                                                       : QFileDialog::AnyFile);

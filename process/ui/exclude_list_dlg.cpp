@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "platform/ui/font_scale.h"
 #include "process/exclude_list.h"
 
 CExcludeListDlg::CExcludeListDlg(CExcludeList& list, QWidget* parent)
@@ -31,7 +32,7 @@ CExcludeListDlg::CExcludeListDlg(CExcludeList& list, QWidget* parent)
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(names_, 1);
   layout->addLayout(buttons);
-  resize(360, 260);
+  resize(ScaledSize(*this, 360, 260));
   Fill();
 }
 

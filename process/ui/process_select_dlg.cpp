@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/ui/font_scale.h"
 #include "process/process_name.h"
 #include "process/process_services.h"
 #include "process/ui/exclude_list_dlg.h"
@@ -50,8 +51,8 @@ CProcessSelectDlg::CProcessSelectDlg(CProcessServices& services, std::string exc
   list_->setObjectName(QString::number(kIdcProcessList));
   list_->setColumnCount(2);
   list_->setHeaderLabels({QStringLiteral("プロセス"), QStringLiteral("ID")});
-  list_->setColumnWidth(kColumnName, 260);
-  list_->setColumnWidth(kColumnId, 80);
+  SetScaledColumnWidth(*list_->header(), kColumnName, 260);
+  SetScaledColumnWidth(*list_->header(), kColumnId, 80);
   list_->setRootIsDecorated(false);
   list_->setUniformRowHeights(true);
   list_->setIconSize(QSize(16, 16));
@@ -77,7 +78,7 @@ CProcessSelectDlg::CProcessSelectDlg(CProcessServices& services, std::string exc
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(list_, 1);
   layout->addLayout(buttons);
-  resize(480, 360);
+  resize(ScaledSize(*this, 480, 360));
 
   excludeList_ = CExcludeList::Load(excludeListPath_);
   Enumerate();

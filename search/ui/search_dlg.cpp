@@ -18,6 +18,7 @@
 #include "platform/field_reader.h"
 #include "platform/number_text.h"
 #include "platform/ui/cp932_line_edit.h"
+#include "platform/ui/font_scale.h"
 #include "platform/ui_services.h"
 #include "process/process_services.h"
 #include "search/ui/value_input_dlg.h"
@@ -67,6 +68,20 @@ void Fill(QComboBox* list, const auto& texts) {
   list->setCurrentIndex(0);
 }
 
+// A value as the hit list shows it in a format, read back: the rewrite
+// starts from the value the user sees.
+int32_t ShownValue(const QString& text, int32_t format) {
+  switch (format) {
+    case kFormatUnsigned:
+      return static_cast<int32_t>(text.toUInt());
+    case kFormatHex:
+    case kFormatCharacter:
+      return static_cast<int32_t>(ParseHexText(text.toStdString()));
+    default:
+      return ParseDecimalText(text.toStdString());
+  }
+}
+
 std::string AddressText(const QLineEdit* field) {
   return field->text().left(kAddressTextLength).toStdString();
 }
@@ -99,8 +114,13 @@ CSearchDlg::CSearchDlg(CCodeEngine& engine, QWidget* parent) : QDialog(parent), 
     formatIndex_ = search.HitFormat();
     UpdateList();
   }
+  searchedExe_ = engine_.attachedExe;
   connect(&hideTimer_, &QTimer::timeout, this, [this] {
-    if (!engine_.ProcessHandle()) close();
+    if (!engine_.ProcessHandle()) {
+      close();
+      return;
+    }
+    StartAfreshForAnotherProgram();
   });
   hideTimer_.start(kHideTimerMs);
   start_->setFocus();
@@ -117,7 +137,7 @@ void CSearchDlg::BuildControls() {
   for (const ColumnLayout& column : kColumns) headers << QString::fromUtf8(column.header);
   hitList_->setHorizontalHeaderLabels(headers);
   for (int column = 0; column < kColumnCount; ++column) {
-    hitList_->setColumnWidth(column, kColumns[column].width);
+    SetScaledColumnWidth(*hitList_->horizontalHeader(), column, kColumns[column].width);
     hitList_->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   }
   hitList_->horizontalHeader()->setHighlightSections(false);
@@ -217,8 +237,8 @@ void CSearchDlg::LayOut() {
   auto* body = new QHBoxLayout(this);
   body->addWidget(hitList_, 1);
   body->addLayout(side);
-  hitList_->setMinimumWidth(hitList_->frameWidth() * 2 + kColumns[0].width + kColumns[1].width +
-                            kColumns[2].width + 24);
+  hitList_->setMinimumWidth(hitList_->frameWidth() * 2 + hitList_->horizontalHeader()->length() +
+                            24);
 }
 
 void CSearchDlg::FillConditions() {
@@ -247,7 +267,21 @@ void CSearchDlg::OnReset() {
   ClearRows();
 }
 
+// A restart of the same program keeps everything: its hits are found again
+// at the same addresses.
+void CSearchDlg::StartAfreshForAnotherProgram() {
+  const std::string& attached = engine_.attachedExe;
+  if (attached.empty() || attached == searchedExe_) return;
+  const bool anotherProgram = !searchedExe_.empty();
+  searchedExe_ = attached;
+  if (!anotherProgram) return;
+  OnReset();
+  engine_.search.FreeSnapshot();
+  snapshotTaken_ = false;
+}
+
 void CSearchDlg::OnSnapshot() {
+  StartAfreshForAnotherProgram();
   OnReset();
   const std::string start = AddressText(start_);
   const std::string end = AddressText(end_);
@@ -256,6 +290,7 @@ void CSearchDlg::OnSnapshot() {
 }
 
 void CSearchDlg::OnSearch() {
+  StartAfreshForAnotherProgram();
   SearchParams params;
   params.valueGiven = valueGiven_->isChecked();
   if (params.valueGiven) {
@@ -322,7 +357,9 @@ void CSearchDlg::WidenValueColumns(const std::vector<HitRow>& rows) {
     }
   }
   for (int column : {kColumnRecorded, kColumnValue}) {
-    hitList_->setColumnWidth(column, std::max(kColumns[column].width, needed + kCellMargin));
+    SetScaledColumnWidth(*hitList_->horizontalHeader(), column, kColumns[column].width);
+    if (hitList_->columnWidth(column) < needed + kCellMargin)
+      hitList_->setColumnWidth(column, needed + kCellMargin);
   }
 }
 
@@ -351,7 +388,7 @@ void CSearchDlg::OnRewrite() {
     return;
   }
   CValueInputDlg input(CValueInputDlg::kDecimal | CValueInputDlg::kHex, this);
-  input.SetValue(ParseDecimalText(CellText(*row, kColumnValue).toStdString()));
+  input.SetValue(ShownValue(CellText(*row, kColumnValue), formatIndex_));
   if (input.exec() != QDialog::Accepted) return;
   WriteAndUpdate(address, static_cast<uint32_t>(input.Value()));
 }
@@ -360,9 +397,12 @@ void CSearchDlg::RewriteWide(uint32_t address, const std::string& shown) {
   const bool isFloat = formatIndex_ == kFormatFloat;
   CValueInputDlg input(
       isFloat ? CValueInputDlg::kDecimal : CValueInputDlg::kDecimal | CValueInputDlg::kHex, this);
-  // As for the narrower types, a value shown in hexadecimal starts as 0.
+  // As for the narrower types, a value shown in hexadecimal starts as the
+  // same value in decimal.
   const bool decimalShown = isFloat || ParseWholeDecimal64(shown).has_value();
-  input.SetNumberText(decimalShown ? shown : "0");
+  input.SetNumberText(decimalShown ? shown
+                                   : std::to_string(static_cast<int64_t>(
+                                         QString::fromStdString(shown).toULongLong(nullptr, 16))));
   if (input.exec() != QDialog::Accepted) return;
   const std::optional<uint64_t> value = CSearchEngine::ReadRewriteValue(
       input.TypedText(), input.SelectedFormat() == CValueInputDlg::kHex, widthIndex_, formatIndex_);

@@ -87,6 +87,9 @@ class CSearchDlg : public QDialog {
   void WriteAndUpdate(uint32_t address, uint64_t value);
   void ClearRows();
   void SetTypeListsEnabled(bool enabled);
+  // A snapshot and hits of one program mean nothing in another: when the
+  // attached program's name changes, they go and the search starts afresh.
+  void StartAfreshForAnotherProgram();
   std::optional<int> SelectedRow() const;
   QString CellText(int row, int column) const;
 
@@ -95,6 +98,7 @@ class CSearchDlg : public QDialog {
   bool hitListActive_ = false;
   int32_t formatIndex_ = 0;
   int32_t widthIndex_ = 0;
+  std::string searchedExe_;  // the program attached when the search state was last looked at
   QTimer hideTimer_;
   QElapsedTimer progressPainted_;
 

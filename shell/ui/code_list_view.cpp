@@ -4,6 +4,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "codefile/code_file.h"
 #include "editor/ui/code_edit_dlg.h"
 #include "editor/ui/code_settings_dlg.h"
 #include "engine/code_engine.h"
@@ -15,6 +16,7 @@
 #include "platform/number_text.h"
 #include "platform/program_folder.h"
 #include "platform/text_codec.h"
+#include "platform/ui/font_scale.h"
 #include "platform/ui_services.h"
 #include "pointerscan/ui/pointer_scan_dlg.h"
 #include "pointerscan/ui/pointer_scan_ids.h"
@@ -53,7 +55,7 @@ CCodeListView::CCodeListView(CCodeEngine& engine, CMemEditState& memEditState, C
   for (const ColumnLayout& column : kColumns) headers << QString::fromUtf8(column.header);
   list_->setHorizontalHeaderLabels(headers);
   for (int column = 0; column < kColumnCount; ++column) {
-    list_->setColumnWidth(column, kColumns[column].width);
+    SetScaledColumnWidth(*list_->horizontalHeader(), column, kColumns[column].width);
     list_->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   }
   list_->horizontalHeader()->setHighlightSections(false);
@@ -296,8 +298,9 @@ void CCodeListView::OnSave() {
 
 void CCodeListView::OnSaveAs() {
   SyncChecks();
-  if (std::optional<std::string> path =
-          engine_.UiServices().AskSaveFileName(OwnFileDialog(kCodeFileFilter))) {
+  FileDialogRequest request = OwnFileDialog(kCodeFileFilter);
+  request.savedPath = CodeFilePath;
+  if (std::optional<std::string> path = engine_.UiServices().AskSaveFileName(request)) {
     SaveTo(*path);
   }
 }

@@ -4,6 +4,7 @@
 
 #include "engine/code_engine.h"
 #include "memedit/ui/mem_edit_frm.h"
+#include "platform/ui/font_scale.h"
 #include "platform/ui/qt_japanese.h"
 #include "shell/ui/about_dlg.h"
 #include "shell/ui/code_list_view.h"
@@ -41,7 +42,7 @@ bool CMainApp::InitInstance(CCodeEngine& engine) {
                      if (id == kIdAppAbout) OnAppAbout();
                    });
   memEditFrame_ = std::make_unique<CMemEditFrm>(memEditState_, engine.UiServices());
-  memEditFrame_->resize(kMemEditWidth, kMemEditHeight);
+  memEditFrame_->resize(ScaledSize(*memEditFrame_, kMemEditWidth, kMemEditHeight));
   mainFrame_->SetMemEditFrame(memEditFrame_.get());
   memEditFrame_->openPointerScan = [this](uint32_t address) {
     mainFrame_->View().OpenPointerScan(address);

@@ -10,6 +10,7 @@
 
 #include "engine/code_engine.h"
 #include "memedit/mem_edit_state.h"
+#include "platform/ui/font_scale.h"
 #include "pointerscan/ui/pointer_scan_ids.h"
 #include "process/address_window.h"
 #include "shell/ui/code_list_view.h"
@@ -52,7 +53,7 @@ constexpr CommandText kCommands[] = {
      "プロセスの選択(Ctrl+P)", ""},
     {kIdSearch, "ｻｰﾁ(&S)", "", "", "ｻｰﾁ", "ｻｰﾁ", ""},
     {kIdMemoryEditor, "ﾒﾓﾘｴﾃﾞｨﾀ(&M)", "", "", "メモリエディタを起動", "メモリエディタを起動", ""},
-    {kIdPointerScan, "ポインタ検索(&F)...", "", "", "値へのポインタを探す", "ポインタ検索", ""},
+    {kIdPointerScan, "ﾎﾟｲﾝﾀ検索(&F)...", "", "", "値へのポインタを探す", "ポインタ検索", ""},
     {kIdViewToolbar, "ﾂｰﾙ ﾊﾞｰ(&T)", "", "", "ﾂｰﾙ ﾊﾞｰの 表示/非表示", "ﾂｰﾙ ﾊﾞｰの表示切り替え", ""},
     {kIdViewStatusBar, "ｽﾃｰﾀｽ ﾊﾞｰ(&S)", "", "", "ｽﾃｰﾀｽ ﾊﾞｰの 表示/非表示",
      "ｽﾃｰﾀｽ ﾊﾞｰの表示切り替え", ""},
@@ -121,7 +122,7 @@ CMainFrame::CMainFrame(CCodeEngine& engine, CMemEditState& memEditState)
           [this](const QPoint& pos) { codeMenu_->popup(pos); });
   connect(&runnerTimer_, &QTimer::timeout, this, [this] { runner_.OnTimer(*this); });
   runnerTimer_.start(kInitialTimerInterval);
-  resize(720, 420);
+  resize(ScaledSize(*this, 720, 420));
 }
 
 CMainFrame::~CMainFrame() {

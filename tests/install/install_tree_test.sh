@@ -66,7 +66,22 @@ check_prefix() {  # check_prefix <prefix>
   rm -rf "$work/root"
 }
 
+# The build's program folder holds the programs a user installs, and no test
+# or benchmark program: the file dialogs start there.
+check_program_folder() {
+  DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
+  local installed built name
+  installed=$(find "$work/root" -type f -perm -u+x -printf '%f\n' | LC_ALL=C sort)
+  built=$(find "$build/bin" -maxdepth 1 -type f -perm -u+x -printf '%f\n' | LC_ALL=C sort)
+  for name in $built; do
+    grep -qx "$name" <<<"$installed" || fail "build/bin/$name is not a program a user installs"
+  done
+  grep -qx tavrel <<<"$built" || fail "build/bin/ holds no tavrel"
+  rm -rf "$work/root"
+}
+
 check_prefix /usr
 check_prefix /opt/tavrel
+check_program_folder
 
 finish "install tree"

@@ -436,6 +436,10 @@ TEST_F(HexViewModelTest, PasteParserTakesOnlyWholeTwoDigitTokens) {
       {"01 02x 03", {0x01}},
       {"01 0203", {0x01}},
       {"", {}},
+      // The text ends at its first zero byte, as a C string does.
+      {std::string("C1\0", 3), {0xC1}},
+      {std::string("C1 D2\0", 6), {0xC1, 0xD2}},
+      {std::string("C1\0D2", 5), {0xC1}},
   };
   for (const Case& c : cases) EXPECT_EQ(ParseHexPasteText(c.text), c.bytes) << c.text;
 }

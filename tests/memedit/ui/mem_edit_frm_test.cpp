@@ -40,6 +40,15 @@ namespace fs = std::filesystem;
 constexpr uint32_t kGamePid = 300;
 constexpr uint32_t kData = 0x00400000;
 
+// The text a list shows in a cell.
+std::string Cell(const QAbstractItemView& list, int row, int column) {
+  return list.model()->index(row, column).data().toString().toStdString();
+}
+
+std::string Header(const QAbstractItemView& list, int column) {
+  return list.model()->headerData(column, Qt::Horizontal).toString().toStdString();
+}
+
 class MemEditFrmTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -127,6 +136,18 @@ TEST_F(MemEditFrmTest, TitleShowsTheBaseOfATargetLoadedAboveFourGiB) {
   state_.SetProcessHandle(services_.OpenProcess(kGamePid + 1));
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return frame_.windowTitle().toStdString() == "メモリエディタ"; }, 2000));
+}
+
+// The base leaves the title as soon as the target has ended, without a
+// refresh of the hex view, as it leaves the main window's.
+TEST_F(MemEditFrmTest, TitleDropsTheBaseWhenTheTargetEnds) {
+  game_.windowBase = 0x7F12345000;
+  ShowAttached();
+  ASSERT_EQ(frame_.windowTitle().toStdString(), "メモリエディタ 基準 0x7F12345000");
+  game_.alive = false;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return frame_.windowTitle().toStdString() == "メモリエディタ"; }, 1000));
+  EXPECT_NE(state_.ProcessHandle(), nullptr) << "no re-read of the hex view has run";
 }
 
 TEST_F(MemEditFrmTest, CloseWithModifiedMarksAsksAndFollowsTheAnswer) {
@@ -393,6 +414,8 @@ TEST_F(MemEditFrmTest, OpenNewSaveAndSaveAs) {
   ui_.saveFileAnswers = {Path("game")};
   frame_.OnCommand(kIdMarkListSaveAs);
   EXPECT_EQ(state_.markFilePath, Path("game.mrk"));
+  ASSERT_TRUE(ui_.saveRequests.back().savedPath) << "the dialog asks about the file written";
+  EXPECT_EQ(ui_.saveRequests.back().savedPath(Path("game")), Path("game.mrk"));
   EXPECT_FALSE(state_.markListModified);
   EXPECT_EQ(fs::file_size(Path("game.mrk")), 12u + 22u + 20u);
 
@@ -400,7 +423,7 @@ TEST_F(MemEditFrmTest, OpenNewSaveAndSaveAs) {
   frame_.OnCommand(kIdMarkListNew);
   EXPECT_TRUE(ui_.messages.empty());
   EXPECT_TRUE(state_.marks.empty());
-  EXPECT_EQ(frame_.MarkList().topLevelItemCount(), 0);
+  EXPECT_EQ(frame_.MarkList().model()->rowCount(), 0);
   EXPECT_TRUE(state_.markFilePath.empty());
 
   // A damaged file is refused and the marks stay as they were.
@@ -416,9 +439,9 @@ TEST_F(MemEditFrmTest, OpenNewSaveAndSaveAs) {
 
   ui_.openFileAnswers = {Path("game.mrk")};
   frame_.OnCommand(kIdMarkListOpen);
-  ASSERT_EQ(frame_.MarkList().topLevelItemCount(), 2);
-  EXPECT_EQ(frame_.MarkList().topLevelItem(0)->text(0).toStdString(), "00400000");
-  EXPECT_EQ(frame_.MarkList().topLevelItem(0)->text(1).toStdString(), "HP");
+  ASSERT_EQ(frame_.MarkList().model()->rowCount(), 2);
+  EXPECT_EQ(Cell(frame_.MarkList(), 0, 0), "00400000");
+  EXPECT_EQ(Cell(frame_.MarkList(), 0, 1), "HP");
   EXPECT_EQ(state_.markFilePath, Path("game.mrk"));
   ASSERT_EQ(ui_.openRequests.size(), 2u);
   EXPECT_EQ(ui_.openRequests[0].filter, "Tavrelマークファイル(*.mrk)");
@@ -477,20 +500,19 @@ class MarkListTest : public MemEditFrmTest {
   }
   std::vector<std::string> RowNames() {
     std::vector<std::string> names;
-    for (int row = 0; row < List().topLevelItemCount(); ++row) {
-      names.push_back(List().topLevelItem(row)->text(1).toStdString());
-    }
+    for (int row = 0; row < List().model()->rowCount(); ++row)
+      names.push_back(Cell(List(), row, 1));
     return names;
   }
 };
 
 TEST_F(MarkListTest, ColumnsAndRows) {
-  ASSERT_EQ(List().columnCount(), 2);
-  EXPECT_EQ(List().headerItem()->text(0).toStdString(), "アドレス");
-  EXPECT_EQ(List().headerItem()->text(1).toStdString(), "名前");
+  ASSERT_EQ(List().model()->columnCount(), 2);
+  EXPECT_EQ(Header(List(), 0), "アドレス");
+  EXPECT_EQ(Header(List(), 1), "名前");
   EXPECT_EQ(List().columnWidth(0), 80);
   EXPECT_EQ(List().columnWidth(1), 180);
-  EXPECT_EQ(List().topLevelItem(1)->text(0).toStdString(), "00400004");
+  EXPECT_EQ(Cell(List(), 1, 0), "00400004");
   EXPECT_EQ(RowNames(), (std::vector<std::string>{"HP", "MP", ""}));
 }
 
@@ -596,6 +618,15 @@ TEST_F(MarkListTest, ActivatingARowSendsTheHexViewThereAndKeepsTheFocus) {
   EXPECT_EQ(frame_.HexView().CaretAddress(), kData + 8);
 }
 
+// The list holds no copy of its rows: each is read from the marks when it
+// is shown, so even the largest mark file costs no memory per row here.
+TEST_F(MarkListTest, RowsAreReadFromTheMarksWhenShown) {
+  state_.marks[1].name = "\x96\x82\x97\xcd";
+  state_.marks[2].address = 0x12345678;
+  EXPECT_EQ(Cell(List(), 1, 1), "魔力");
+  EXPECT_EQ(Cell(List(), 2, 0), "12345678");
+}
+
 TEST_F(MarkListTest, LongTextsAreCutWithThreeDots) {
   const QFontMetrics metrics(List().font());
   const QString text = QStringLiteral("とても長い名前のマーク");
@@ -610,8 +641,8 @@ TEST_F(MemEditFrmTest, JumpLogRowsFollowTheLogAndActivateWithoutANewEntry) {
   state_.AddJumpLogEntry(kData + 0x10, kJumpAfter, kJumpAddress);
   state_.AddJumpLogEntry(kData + 0x30, kJumpAfter, kJumpFromSearch);
   CJumpLogView& log = frame_.JumpLog();
-  ASSERT_EQ(log.topLevelItemCount(), 3);
-  EXPECT_EQ(log.headerItem()->text(1).toStdString(), "ジャンプの種類");
+  ASSERT_EQ(log.model()->rowCount(), 3);
+  EXPECT_EQ(Header(log, 1), "ジャンプの種類");
   EXPECT_EQ(log.columnWidth(2), 80);
   const std::vector<std::vector<std::string>> rows = {
       {"00001000", "アドレスジャンプ", "ジャンプ前"},
@@ -619,7 +650,7 @@ TEST_F(MemEditFrmTest, JumpLogRowsFollowTheLogAndActivateWithoutANewEntry) {
       {"00400030", "検索結果から", "ジャンプ後"}};
   for (int row = 0; row < 3; ++row) {
     for (int column = 0; column < 3; ++column) {
-      EXPECT_EQ(log.topLevelItem(row)->text(column).toStdString(), rows[row][column]);
+      EXPECT_EQ(Cell(log, row, column), rows[row][column]);
     }
   }
 
@@ -633,15 +664,15 @@ TEST_F(MemEditFrmTest, JumpLogRowsFollowTheLogAndActivateWithoutANewEntry) {
   log.setFocus();
   QTest::keyClick(&log, Qt::Key_Delete);
   ASSERT_EQ(state_.jumpLog.size(), 2u);
-  EXPECT_EQ(log.topLevelItem(0)->text(0).toStdString(), "00400010");
+  EXPECT_EQ(Cell(log, 0, 0), "00400010");
   log.OnCommand(kIdMarkMoveDown);
   EXPECT_EQ(state_.jumpLog[1].address, kData + 0x10);
   log.SelectRow(0);
   AnswerValueInput(QStringLiteral("ボス"));
   log.OnCommand(kIdMarkName);
-  EXPECT_EQ(log.topLevelItem(0)->text(1).toStdString(), "ボス");
+  EXPECT_EQ(Cell(log, 0, 1), "ボス");
   log.OnMemEditRefresh();
-  EXPECT_EQ(log.topLevelItem(0)->text(1).toStdString(), "検索結果から");
+  EXPECT_EQ(Cell(log, 0, 1), "検索結果から");
 }
 
 class MainWindowWithMemEditTest : public MemEditFrmTest {
@@ -691,9 +722,9 @@ TEST_F(MainWindowWithMemEditTest, ASearchHitOpensTheEditorThereWithAJumpLogRow) 
   EXPECT_TRUE(frame_.isVisible());
   EXPECT_EQ(frame_.HexView().CaretAddress(), kData + 0x44);
   EXPECT_EQ(frame_.ActivePane(), &frame_.HexView());
-  ASSERT_EQ(frame_.JumpLog().topLevelItemCount(), 1);
-  EXPECT_EQ(frame_.JumpLog().topLevelItem(0)->text(1).toStdString(), "検索結果から");
-  EXPECT_EQ(frame_.JumpLog().topLevelItem(0)->text(2).toStdString(), "ジャンプ後");
+  ASSERT_EQ(frame_.JumpLog().model()->rowCount(), 1);
+  EXPECT_EQ(Cell(frame_.JumpLog(), 0, 1), "検索結果から");
+  EXPECT_EQ(Cell(frame_.JumpLog(), 0, 2), "ジャンプ後");
 }
 
 TEST_F(MainWindowWithMemEditTest, AHiddenEditorDoesNotAsk) {

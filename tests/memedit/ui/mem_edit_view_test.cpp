@@ -130,6 +130,26 @@ TEST_F(MemEditViewTest, TabTypesCharactersIncludingJapaneseAsTheirCp932Bytes) {
   EXPECT_EQ(game.writeCount, 3);
 }
 
+// Keys that make no character write nothing in either area and leave the
+// caret, whatever text the keyboard gives them (X11 gives Delete "\x7f").
+TEST_F(MemEditViewTest, KeysThatMakeNoCharacterWriteNothing) {
+  OpenView();
+  const std::pair<Qt::Key, const char*> keys[] = {{Qt::Key_Delete, "\x7f"},
+                                                  {Qt::Key_Escape, "\x1b"},
+                                                  {Qt::Key_Return, "\r"},
+                                                  {Qt::Key_Enter, "\r"}};
+  for (bool charArea : {false, true}) {
+    if (charArea) QTest::keyClick(view.get(), Qt::Key_Tab);
+    for (const auto& [key, text] : keys) {
+      QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString::fromLatin1(text));
+      QApplication::sendEvent(view.get(), &press);
+      EXPECT_EQ(view->CaretAddress(), kData) << key << (charArea ? " in the character area" : "");
+    }
+  }
+  EXPECT_EQ(game.PeekValue<uint8_t>(kData), 0x00);
+  EXPECT_EQ(game.writeCount, 0);
+}
+
 TEST_F(MemEditViewTest, AFailedWriteIsReportedInTheNoticePane) {
   game.Map(kData, kPage, true, false);
   OpenView();
@@ -341,6 +361,30 @@ TEST_F(MemEditViewPaintTest, GrownBytesAreRedAndShrunkBytesBlueUntilReset) {
     const auto colours = ColoursIn(layout.HexByteCell(column), 3, 3);
     EXPECT_TRUE(colours.count(kBlack) && !colours.count(kRed) && !colours.count(kBlue));
   }
+}
+
+// Bytes that are no character in CP932 show as "." as control bytes do,
+// never as a box; valid characters keep their glyphs.
+TEST_F(MemEditViewPaintTest, BytesThatAreNoCharacterShowAsDots) {
+  const uint8_t row[16] = {0x01, 0x80, 0xA0, 0xFD, 0xFE, 0xFF, 0x81, 0x7F,
+                           0xB1, 0x82, 0xA0, 'A',  0x2E, 0x81, 0x20, 0x81};
+  game.Poke(kData + 0x20, row, sizeof row);
+  OpenView();
+  const CHexLayout& layout = view->Layout();
+  auto cell = [&](int column) {
+    return view->Image().copy(layout.AreaCellX(layout.CharCell(column)), layout.RowY(2),
+                              layout.CellWidth(), layout.CellHeight());
+  };
+  const QImage dot = cell(0);
+  ASSERT_TRUE(dot == cell(12)) << "a control byte is drawn as the character \".\"";
+  // 0x81 before 0x7F and before a blank, and 0x81 as the row's last byte,
+  // are lead bytes without a trail byte.
+  for (int column : {1, 2, 3, 4, 5, 6, 7, 13, 15}) {
+    EXPECT_TRUE(cell(column) == dot) << "byte " << std::hex << int(row[column]);
+  }
+  EXPECT_FALSE(cell(8) == dot) << "half-width katakana";
+  EXPECT_FALSE(cell(9) == dot) << "a two-byte character";
+  EXPECT_FALSE(cell(11) == dot);
 }
 
 TEST_F(MemEditViewPaintTest, CaretMarkAndSelectionFillTheirCells) {

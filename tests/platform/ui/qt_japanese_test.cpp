@@ -36,7 +36,9 @@ TEST(QtJapanese, MessageBoxButtonsReadInJapanese) {
 
 TEST(QtJapanese, FileDialogsAreQtsOwnAndReadInJapanese) {
   ASSERT_TRUE(InstallQtJapanese(*qApp));
-  const FileDialogRequest request{"", "Tavrelコードファイル(*.cod)", "/"};
+  FileDialogRequest request;
+  request.filter = "Tavrelコードファイル(*.cod)";
+  request.folder = "/";
 
   const auto open = CreateFileDialog(request, QFileDialog::AcceptOpen, nullptr);
   EXPECT_TRUE(open->testOption(QFileDialog::DontUseNativeDialog));

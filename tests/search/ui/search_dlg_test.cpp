@@ -235,12 +235,13 @@ TEST_F(SearchDlgTest, RewriteWritesAtTheHitWidthStartingFromTheShownDecimalValue
   EXPECT_EQ(target.PeekValue<uint32_t>(kData + 0x10), 0xAAAA03E7u);
   EXPECT_EQ(Rows(), (std::vector<Texts>{{"00401010", "258", "999"}}));
 
-  // A value listed in hexadecimal starts the input at 0; a cancel writes nothing.
+  // A value listed in hexadecimal starts the input at the same value in
+  // decimal; a cancel writes nothing.
   Click(dlg.get(), CSearchDlg::kIdReset);
   SearchValue(1, kFormatHex, "3E7");
   SelectRow(0);
   WhenModalOpens([](QDialog* input) {
-    EXPECT_EQ(TextOf(input, CValueInputDlg::kIdInput), "0");
+    EXPECT_EQ(TextOf(input, CValueInputDlg::kIdInput), "999");
     input->reject();
   });
   RunHitCommand(CSearchDlg::kCmdRewrite);
@@ -255,6 +256,38 @@ TEST_F(SearchDlgTest, RewriteWritesAtTheHitWidthStartingFromTheShownDecimalValue
   RunHitCommand(CSearchDlg::kCmdRewrite);
   EXPECT_EQ(ui.messages.back(), "メモリ書き込みに失敗しました。");
   EXPECT_EQ(Rows(), (std::vector<Texts>{{"00401010", "0x3E7", "0x3E8"}}));
+}
+
+// The rewrite starts from the value the row shows, read by the list's
+// format, so OK without a change writes that same value back.
+TEST_F(SearchDlgTest, RewriteStartsFromTheShownValueInEveryFormat) {
+  struct Case {
+    int width;
+    SearchFormat format;
+    uint32_t stored;
+    std::string typed;
+    std::string shown;
+    std::string initial;
+  } cases[] = {
+      {0, kFormatSigned, 0xF0, "-16", "-16", "-16"},
+      {2, kFormatUnsigned, 0xFFFFFFFF, "-1", "4294967295", "-1"},
+      {2, kFormatHex, 0x00570051, "570051", "0x570051", "5701713"},
+      {1, kFormatCharacter, 0x4241, "AB", "0x4241", "16961"},
+  };
+  Open();
+  for (const Case& c : cases) {
+    target.PokeValue<uint32_t>(kData + 0x20, c.stored);
+    Click(dlg.get(), CSearchDlg::kIdReset);
+    SearchValue(c.width, c.format, c.typed);
+    ASSERT_EQ(Rows(), (std::vector<Texts>{{"00401020", c.shown, c.shown}})) << c.typed;
+    SelectRow(0);
+    WhenModalOpens([&](QDialog* input) {
+      EXPECT_EQ(TextOf(input, CValueInputDlg::kIdInput), c.initial) << c.shown;
+      Click(input, CValueInputDlg::kIdOk);
+    });
+    RunHitCommand(CSearchDlg::kCmdRewrite);
+    EXPECT_EQ(target.PeekValue<uint32_t>(kData + 0x20), c.stored) << c.shown;
+  }
 }
 
 TEST_F(SearchDlgTest, FloatingPointAndSixtyFourBitHitsAreListedWholeAndRewrittenFromCheckedText) {
@@ -303,7 +336,7 @@ TEST_F(SearchDlgTest, FloatingPointAndSixtyFourBitHitsAreListedWholeAndRewritten
   WhenModalOpens([](QDialog* input) {
     EXPECT_EQ(Entries(Control<QComboBox>(input, CValueInputDlg::kIdFormat)),
               (Texts{"10進数", "16進数"}));
-    EXPECT_EQ(TextOf(input, CValueInputDlg::kIdInput), "0");
+    EXPECT_EQ(TextOf(input, CValueInputDlg::kIdInput), "-81985529216486896");
     Control<QComboBox>(input, CValueInputDlg::kIdFormat)->setCurrentIndex(1);
     SetText(input, CValueInputDlg::kIdInput, "0x123456789A");
     Click(input, CValueInputDlg::kIdOk);
@@ -389,14 +422,68 @@ TEST_F(SearchDlgTest, HidesSoonAfterTheTargetGoesAndShowsItsHitsAgainLater) {
   dlg->show();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !dlg->isVisible(); }, 1000));
 
-  CFakeTarget& other = services.AddProcess(200, "other.exe");
-  other.Map(kData, kPage);
-  ASSERT_TRUE(engine.Attach(200, "OTHER.EXE"));
+  // The same program started again.
+  CFakeTarget& again = services.AddProcess(101, "game.exe");
+  again.Map(kData, kPage);
+  ASSERT_TRUE(engine.Attach(101, "GAME.EXE"));
   dlg->show();
   QTest::qWait(250);
   EXPECT_TRUE(dlg->isVisible());
   EXPECT_EQ(Rows(), (std::vector<Texts>{{"00401044", "5", "5"}}));
   EXPECT_FALSE(List(CSearchDlg::kIdWidth)->isEnabled());
+}
+
+// A snapshot and hits belong to the program they were taken from: another
+// program starts the search afresh, a restart of the same one keeps them.
+TEST_F(SearchDlgTest, AnotherProgramStartsAfreshWhileARestartKeepsSnapshotAndHits) {
+  target.PokeValue<int32_t>(kData + 0x44, 5);
+  Open();
+  SetText(dlg.get(), CSearchDlg::kIdStart, "401000");
+  Click(dlg.get(), CSearchDlg::kIdSnapshot);
+  SearchValue(2, kFormatSigned, "5");
+  ASSERT_EQ(Rows(), (std::vector<Texts>{{"00401044", "5", "5"}}));
+
+  services.EndProcess(kPid);
+  CFakeTarget& again = services.AddProcess(101, "game.exe");
+  again.Map(kData, kPage);
+  ASSERT_TRUE(engine.Attach(101, "GAME.EXE"));
+  QTest::qWait(250);
+  EXPECT_TRUE(dlg->SnapshotTaken() && dlg->HitListActive());
+  EXPECT_EQ(Rows(), (std::vector<Texts>{{"00401044", "5", "5"}}));
+
+  constexpr uint32_t kOtherData = 0x500000;
+  CFakeTarget& other = services.AddProcess(200, "other.exe");
+  other.Map(kOtherData, kPage);
+  other.PokeValue<int32_t>(kOtherData + 0x10, 5);
+  ASSERT_TRUE(engine.Attach(200, "OTHER.EXE"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Rows().empty(); }, 1000));
+  EXPECT_FALSE(dlg->SnapshotTaken() || dlg->HitListActive());
+  EXPECT_TRUE(engine.search.Snapshot().empty());
+  EXPECT_EQ(engine.search.HitCount(), 0);
+  EXPECT_TRUE(List(CSearchDlg::kIdWidth)->isEnabled() && List(CSearchDlg::kIdFormat)->isEnabled());
+
+  // "になった" with a value now searches the typed range of the new program
+  // (the end field still shows where the old snapshot ended).
+  EXPECT_EQ(TextOf(dlg.get(), CSearchDlg::kIdEnd), "00402000");
+  SetText(dlg.get(), CSearchDlg::kIdStart, "500000");
+  SetText(dlg.get(), CSearchDlg::kIdEnd, "600000");
+  SearchValue(2, kFormatSigned, "5");
+  EXPECT_EQ(Rows(), (std::vector<Texts>{{"00500010", "5", "5"}}));
+  EXPECT_EQ(ui.messages.back(), "1件ヒットしました。");
+}
+
+// The switch is seen at once when the search is pressed, before any tick.
+TEST_F(SearchDlgTest, ASearchRightAfterAttachingAnotherProgramStartsAfresh) {
+  target.PokeValue<int32_t>(kData + 0x44, 5);
+  Open();
+  SearchValue(2, kFormatSigned, "5");
+  ASSERT_TRUE(dlg->HitListActive());
+  CFakeTarget& other = services.AddProcess(200, "other.exe");
+  other.Map(kData, kPage);
+  other.PokeValue<int32_t>(kData + 0x80, 5);
+  ASSERT_TRUE(engine.Attach(200, "OTHER.EXE"));
+  Click(dlg.get(), CSearchDlg::kIdSearch);
+  EXPECT_EQ(Rows(), (std::vector<Texts>{{"00401080", "5", "5"}}));
 }
 
 TEST_F(SearchDlgTest, ANewWindowShowsTheEngineHitsButNotTheOldSnapshot) {

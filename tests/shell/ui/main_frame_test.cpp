@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -133,8 +134,12 @@ TEST_F(MainFrameTest, StartsWithAnEmptyCodeListOfFourColumns) {
   ASSERT_EQ(List()->columnCount(), 4);
   for (int column = 0; column < 4; ++column) {
     EXPECT_EQ(List()->horizontalHeaderItem(column)->text().toStdString(), columns[column].first);
-    EXPECT_EQ(List()->columnWidth(column), columns[column].second);
+    // The designed width, or what the header's text needs where that was
+    // tighter ("タイミング"); the tests' font is as wide as the design font.
+    const int needed = List()->horizontalHeader()->sectionSizeHint(column);
+    EXPECT_EQ(List()->columnWidth(column), std::max(columns[column].second, needed));
   }
+  EXPECT_GT(List()->columnWidth(1), 60);
   EXPECT_TRUE(List()->showGrid());
   EXPECT_EQ(List()->selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_EQ(List()->selectionMode(), QAbstractItemView::ExtendedSelection);
@@ -394,6 +399,8 @@ TEST_F(MainFrameTest, SaveWithoutFileAsksForANameAndAppendsTheExtension) {
   ASSERT_EQ(ui_.saveRequests.size(), 1u);
   EXPECT_EQ(ui_.saveRequests[0].filter, "Tavrelコードファイル(*.cod)");
   EXPECT_EQ(ui_.saveRequests[0].folder, ProgramFolder());
+  ASSERT_TRUE(ui_.saveRequests[0].savedPath) << "the dialog asks about the file written";
+  EXPECT_EQ(ui_.saveRequests[0].savedPath(Path("work")), Path("work.cod"));
   EXPECT_EQ(engine_.filePath, Path("work.cod"));
   EXPECT_FALSE(engine_.codes[0]->enabled) << "the check boxes are read before saving";
   ASSERT_TRUE(std::filesystem::exists(Path("work.cod")));
