@@ -1,9 +1,9 @@
-// Time from starting Tavrel to its main window being mapped on the X
-// display, beside the same time for an empty Qt Widgets window (this program
-// started with --empty-window), measured in turns in the same run so that
-// the ratio holds however busy the machine is. Needs an X display:
+// Time from starting Tavrel (the one built beside this benchmark) to its
+// main window being mapped on the X display, beside the same time for an empty Qt Widgets window
+// (this program started with --empty-window), measured in turns in the same run so that the ratio
+// holds however busy the machine is. Needs an X display:
 //
-//   xvfb-run -a build-release/bin/bench_coldstart
+//   xvfb-run -a build-release/bench/bin/bench_coldstart
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <signal.h>
@@ -35,12 +35,10 @@ constexpr char kEmptyWindowArg[] = "--empty-window";
 constexpr int kTimeoutMs = 20000;
 constexpr int kAttempts = 3;
 
-std::string OwnFolder() {
+std::string OwnPath() {
   char path[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (length <= 0) return ".";
-  std::string own(path, static_cast<size_t>(length));
-  return own.substr(0, own.rfind('/'));
+  return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
 }
 
 int EmptyWindow(int argc, char** argv) {
@@ -122,9 +120,8 @@ void BM_ColdStart(benchmark::State& state) {
     state.SkipWithError("no X display: run under xvfb-run -a");
     return;
   }
-  const std::string folder = OwnFolder();
-  const std::vector<std::string> tavrel = {folder + "/tavrel"};
-  const std::vector<std::string> empty = {folder + "/bench_coldstart", kEmptyWindowArg};
+  const std::vector<std::string> tavrel = {TAVREL_PROGRAM_PATH};
+  const std::vector<std::string> empty = {OwnPath(), kEmptyWindowArg};
   // The first starts fill the font and file caches.
   SecondsToMappedWindow(display, tavrel);
   SecondsToMappedWindow(display, empty);
