@@ -218,7 +218,8 @@ class TextsFitTest : public testing::TestWithParam<FontCase> {
       Record(WalkShown("memory editor pane " + std::to_string(pane), *memEdit));
     }
     for (auto mode : {QFileDialog::AcceptOpen, QFileDialog::AcceptSave}) {
-      const FileDialogRequest request{"", "Tavrelコードファイル(*.cod)", folder_.Path().string()};
+      const FileDialogRequest request{
+          "", "Tavrelコードファイル(*.cod)", folder_.Path().string(), {}};
       Walk("file dialog", CreateFileDialog(request, mode, nullptr));
     }
   }
