@@ -1,21 +1,36 @@
-// The memory search against a real child holding 64 MiB with the 32-bit
-// value 0x1BADB002 planted at 0x100 of every MiB: the exact value search over
-// those 64 MiB beside the raw process_vm_readv bandwidth over the same range,
-// an 8 MiB snapshot, a narrowing search over 100001 hits, and Debian's
-// scanmem finding the same value in the same region.
+// The memory search against real children holding 64 MiB with the 32-bit
+// value 0x1BADB002 planted at 0x100 of every MiB, one on 4 KiB pages, one on
+// transparent huge pages (madvise(MADV_HUGEPAGE); the "huge_kB" counter says
+// how much the kernel gave). Each search is timed beside the raw read of the
+// same bytes in 256 KiB pieces, interleaved in the same iterations, and the
+// "vs_raw" counter is the ratio: value searches of each type over the
+// 64 MiB (also with the scalar scan, as it was before the vector scans),
+// an 8 MiB snapshot and searches against it, and narrowing 100001 hits.
+// Each runs on both read paths: process_vm_readv by process id, and pread on
+// the mem file descriptor (the helper's), each beside its own raw read.
+// Debian's scanmem, when installed, finds the same value in the same region.
 //
-//   build/bench/bin/bench_search --benchmark_counters_tabular=true
+//   bench/bin/bench_search --benchmark_counters_tabular=true
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/uio.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/code_engine.h"
+#include "process/linux_process_services.h"
 #include "process/process_services.h"
+#include "search/vector_scan.h"
 #include "tests/support/recording_ui_services.h"
 #include "tests/support/target_process.h"
 
@@ -25,6 +40,8 @@ constexpr uint32_t kMiB = 1024 * 1024;
 constexpr uint32_t kBigSize = 64 * kMiB;
 constexpr uint32_t kPlanted = 0x1BADB002;
 constexpr int kPlantedCount = 64;
+constexpr uint32_t kSnapshotSize = 8 * kMiB;
+constexpr uint32_t kPage = 4096;
 
 std::string Hex(uint32_t value) {
   char text[16];
@@ -32,114 +49,251 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
-// The child and an engine attached to it, made once for all benchmarks.
-struct Setup {
-  Setup() : child({}, {"--big", "64"}), engine(*services, ui) {
-    big = child.Address("big");
-    ready = child.Ready() && big != 0 && engine.Attach(child.Pid(), "TEST_TARGET");
+enum class Layout { kSmallPages, kHugePages };
+const char* const kLayoutNames[] = {"4KiB", "huge"};
+enum class Path { kProcessVm, kDescriptor };
+const char* const kPathNames[] = {"vm", "fd"};
+
+// One child per page layout, started once for all benchmarks.
+struct Child {
+  explicit Child(Layout layout)
+      : process({}, {"--big", "64", layout == Layout::kHugePages ? "huge" : "small"}) {
+    big = process.Address("big");
+    memFd = open(("/proc/" + std::to_string(process.Pid()) + "/mem").c_str(), O_RDONLY);
+    hugeKiB = HugeKiB();
   }
-  SearchParams Params(int32_t width, int32_t format, const std::string& value) const {
+  ~Child() {
+    if (memFd >= 0) close(memFd);
+  }
+  // AnonHugePages of the 64 MiB mapping, from the child's smaps.
+  uint64_t HugeKiB() const {
+    std::ifstream smaps("/proc/" + std::to_string(process.Pid()) + "/smaps");
+    char start[32];
+    std::snprintf(start, sizeof start, "%x-", big);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+      if (line.find('-') != std::string::npos && line.find(' ') > line.find('-') &&
+          std::isxdigit(static_cast<unsigned char>(line[0]))) {
+        inside = line.rfind(start, 0) == 0;
+      } else if (inside && line.rfind("AnonHugePages:", 0) == 0) {
+        return std::stoull(line.substr(14));
+      }
+    }
+    return 0;
+  }
+  // Reads [address, address + length) in 256 KiB pieces as the path's raw call.
+  bool RawRead(Path path, uint32_t address, uint64_t length, std::vector<uint8_t>& buffer) const {
+    buffer.resize(kRawPiece);
+    for (uint64_t offset = 0; offset < length; offset += kRawPiece) {
+      const size_t piece = std::min<uint64_t>(kRawPiece, length - offset);
+      ssize_t got;
+      if (path == Path::kProcessVm) {
+        iovec local{buffer.data(), piece};
+        iovec remote{reinterpret_cast<void*>(uintptr_t{address} + offset), piece};
+        got = process_vm_readv(static_cast<pid_t>(process.Pid()), &local, 1, &remote, 1, 0);
+      } else {
+        got = pread(memFd, buffer.data(), piece, static_cast<off_t>(address + offset));
+      }
+      if (got != static_cast<ssize_t>(piece)) return false;
+      benchmark::DoNotOptimize(buffer.data());
+    }
+    return true;
+  }
+
+  static constexpr size_t kRawPiece = 256 << 10;
+  CTargetProcess process;
+  uint32_t big = 0;
+  int memFd = -1;
+  uint64_t hugeKiB = 0;
+};
+
+Child& TheChild(Layout layout) {
+  static Child small(Layout::kSmallPages);
+  static Child huge(Layout::kHugePages);
+  return layout == Layout::kHugePages ? huge : small;
+}
+
+// An engine attached to a child through one read path.
+struct Attached {
+  Attached(Child& child, Path path)
+      : child(child),
+        services(LinuxMemoryAccess{path == Path::kProcessVm ? MemoryPath::kProcessVm
+                                                            : MemoryPath::kDescriptor}),
+        engine(services, ui) {
+    ready = child.process.Ready() && child.big != 0 && child.memFd >= 0 &&
+            engine.Attach(child.process.Pid(), "TEST_TARGET");
+  }
+  SearchParams Params(int32_t width, int32_t format, int32_t condition,
+                      std::optional<std::string> value, uint32_t length = kBigSize) const {
     SearchParams params;
     params.width = width;
     params.format = format;
-    params.condition = 0;  // "になった"
-    params.valueGiven = true;
-    params.valueText = value;
-    params.startText = Hex(big);
-    params.endText = Hex(big + kBigSize);
+    params.condition = condition;
+    params.valueGiven = value.has_value();
+    params.valueText = value.value_or("");
+    params.startText = Hex(child.big);
+    params.endText = Hex(child.big + length);
     return params;
   }
 
-  CTargetProcess child;
-  std::unique_ptr<CProcessServices> services = CreateSystemProcessServices();
+  Child& child;
+  CLinuxProcessServices services;
   CRecordingUiServices ui;
   CCodeEngine engine;
-  uint32_t big = 0;
   bool ready = false;
 };
 
-Setup& TheSetup() {
-  static Setup setup;
-  return setup;
+Attached& TheAttached(Layout layout, Path path) {
+  static std::map<std::pair<Layout, Path>, std::unique_ptr<Attached>> attached;
+  auto& made = attached[{layout, path}];
+  if (!made) made = std::make_unique<Attached>(TheChild(layout), path);
+  return *made;
 }
 
-bool Ready(benchmark::State& state) {
-  if (!TheSetup().ready) state.SkipWithError("the child did not start");
-  return TheSetup().ready;
-}
+using Seconds = std::chrono::duration<double>;
 
-void BM_RawReadBandwidth(benchmark::State& state) {
-  if (!Ready(state)) return;
-  Setup& setup = TheSetup();
-  const auto piece = static_cast<size_t>(state.range(0));
-  std::vector<uint8_t> buffer(piece);
+// Runs work in each iteration beside the raw read of [address, address +
+// length), each timed by itself, and reports the ratio of their sums.
+template <typename Work>
+void TimeBesideRawRead(benchmark::State& state, Attached& at, Path path, uint32_t address,
+                       uint64_t length, Work work) {
+  std::vector<uint8_t> buffer;
+  Seconds raw{};
+  Seconds searched{};
   for (auto _ : state) {
-    for (uint64_t offset = 0; offset < kBigSize; offset += piece) {
-      iovec local{buffer.data(), piece};
-      iovec remote{reinterpret_cast<void*>(static_cast<uintptr_t>(setup.big + offset)), piece};
-      if (process_vm_readv(static_cast<pid_t>(setup.child.Pid()), &local, 1, &remote, 1, 0) !=
-          static_cast<ssize_t>(piece)) {
-        state.SkipWithError("read failed");
-        return;
-      }
-      benchmark::DoNotOptimize(buffer.data());
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!at.child.RawRead(path, address, length, buffer)) {
+      state.SkipWithError("raw read failed");
+      return;
     }
+    const auto t1 = std::chrono::steady_clock::now();
+    work();
+    const auto t2 = std::chrono::steady_clock::now();
+    raw += t1 - t0;
+    searched += t2 - t1;
+    state.SetIterationTime(Seconds(t2 - t1).count());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBigSize);
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["raw_ms"] = raw.count() * 1000 / n;
+  state.counters["vs_raw"] = searched / raw;
+  state.counters["huge_kB"] = static_cast<double>(at.child.hugeKiB);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * length));
+  at.ui.messages.clear();
 }
-BENCHMARK(BM_RawReadBandwidth)->Arg(256 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
-void BM_ValueSearch64MiB(benchmark::State& state) {
-  if (!Ready(state)) return;
-  Setup& setup = TheSetup();
-  const SearchParams params = setup.Params(2, kFormatHex, Hex(kPlanted));
-  for (auto _ : state) {
-    setup.engine.search.RunSearch(params, false, false);
-  }
-  if (setup.engine.search.HitCount() != kPlantedCount) state.SkipWithError("wrong hit count");
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBigSize);
-  setup.ui.messages.clear();
+struct ValueCase {
+  const char* name;
+  int32_t width;
+  int32_t format;
+  std::string value;
+  int32_t hits;  // -1: not checked
+};
+
+void BM_ValueSearch(benchmark::State& state, Layout layout, Path path, ValueCase c, ScanKind kind) {
+  Attached& at = TheAttached(layout, path);
+  if (!at.ready) return state.SkipWithError("the child did not start or attach");
+  CSearchEngine& search = at.engine.search;
+  search.SetScanKind(kind);
+  const SearchParams params = at.Params(c.width, c.format, 0, c.value);
+  TimeBesideRawRead(state, at, path, at.child.big, kBigSize,
+                    [&] { search.RunSearch(params, false, false); });
+  if (c.hits >= 0 && search.HitCount() != c.hits) state.SkipWithError("wrong hit count");
+  search.SetScanKind(BestScanKind());
+  search.ResetHits();
 }
-BENCHMARK(BM_ValueSearch64MiB)->Unit(benchmark::kMillisecond);
 
-void BM_Snapshot8MiB(benchmark::State& state) {
-  if (!Ready(state)) return;
-  Setup& setup = TheSetup();
-  CSearchEngine& search = setup.engine.search;
-  for (auto _ : state) {
-    search.TakeSnapshot(Hex(setup.big), Hex(setup.big + 8 * kMiB));
-  }
+void BM_Snapshot8MiB(benchmark::State& state, Layout layout, Path path) {
+  Attached& at = TheAttached(layout, path);
+  if (!at.ready) return state.SkipWithError("the child did not start or attach");
+  CSearchEngine& search = at.engine.search;
+  TimeBesideRawRead(state, at, path, at.child.big, kSnapshotSize, [&] {
+    search.TakeSnapshot(Hex(at.child.big), Hex(at.child.big + kSnapshotSize));
+  });
   uint64_t total = 0;
   for (const CSnapshotBlock& block : search.Snapshot()) total += block.size;
-  if (total != 8 * kMiB) state.SkipWithError("the snapshot is not 8 MiB");
+  if (total != kSnapshotSize) state.SkipWithError("the snapshot is not 8 MiB");
   search.FreeSnapshot();
-  setup.ui.messages.clear();
 }
-BENCHMARK(BM_Snapshot8MiB)->Unit(benchmark::kMillisecond);
+
+// Against an 8 MiB snapshot of memory that has not changed: "違う" keeps
+// nothing, "前回と同じ" would keep too many; the float "増えた" compares
+// numerically.
+void BM_SnapshotSearch8MiB(benchmark::State& state, Layout layout, Path path, int32_t width,
+                           int32_t format, int32_t condition) {
+  Attached& at = TheAttached(layout, path);
+  if (!at.ready) return state.SkipWithError("the child did not start or attach");
+  CSearchEngine& search = at.engine.search;
+  search.TakeSnapshot(Hex(at.child.big), Hex(at.child.big + kSnapshotSize));
+  const SearchParams params = at.Params(width, format, condition, std::nullopt, kSnapshotSize);
+  TimeBesideRawRead(state, at, path, at.child.big, kSnapshotSize,
+                    [&] { search.RunSearch(params, true, false); });
+  if (search.HitCount() != 0) state.SkipWithError("the unchanged memory gave hits");
+  search.ResetHits();
+  search.FreeSnapshot();
+}
 
 // The pattern byte 3 comes back every 256 bytes: an 8-bit search for it
-// stops at 100001 hits spread over 6251 pages, and every narrowing keeps them.
-void BM_Narrow100001Hits(benchmark::State& state) {
-  if (!Ready(state)) return;
-  Setup& setup = TheSetup();
-  CSearchEngine& search = setup.engine.search;
-  const SearchParams params = setup.Params(0, kFormatUnsigned, "3");
+// stops at 100001 hits spread over 6251 pages, and every narrowing keeps
+// them; the raw read covers those pages.
+void BM_Narrow100001Hits(benchmark::State& state, Layout layout, Path path) {
+  Attached& at = TheAttached(layout, path);
+  if (!at.ready) return state.SkipWithError("the child did not start or attach");
+  CSearchEngine& search = at.engine.search;
+  const SearchParams params = at.Params(0, kFormatUnsigned, 0, "3");
   search.RunSearch(params, false, false);
   if (search.HitCount() != CSearchEngine::kHitLimit + 1) {
-    state.SkipWithError("the first search did not stop at the hit limit");
-    return;
+    return state.SkipWithError("the first search did not stop at the hit limit");
   }
-  for (auto _ : state) {
-    search.RunSearch(params, false, true);
-  }
+  const uint32_t last = search.Hits().back().address;
+  const uint64_t span = (last - at.child.big) / kPage * kPage + kPage;
+  TimeBesideRawRead(state, at, path, at.child.big, span,
+                    [&] { search.RunSearch(params, false, true); });
   int64_t live = 0;
   for (const SearchHit& hit : search.Hits()) live += hit.address != 0;
   if (live != CSearchEngine::kHitLimit + 1) state.SkipWithError("narrowing lost hits");
-  state.counters["hits"] = static_cast<double>(live);
   search.ResetHits();
-  setup.ui.messages.clear();
 }
-BENCHMARK(BM_Narrow100001Hits)->Unit(benchmark::kMillisecond);
+
+void RegisterSearches() {
+  const ValueCase values[] = {
+      {"int32", 2, kFormatHex, Hex(kPlanted), kPlantedCount},
+      {"int64", kWidth64, kFormatUnsigned, "1", -1},
+      {"float", 2, kFormatFloat, "1.5", -1},
+      {"double", kWidth64, kFormatFloat, "1.5", -1},
+  };
+  for (Layout layout : {Layout::kSmallPages, Layout::kHugePages}) {
+    for (Path path : {Path::kProcessVm, Path::kDescriptor}) {
+      const std::string suffix = std::string("/") + kLayoutNames[static_cast<int>(layout)] + "/" +
+                                 kPathNames[static_cast<int>(path)];
+      for (const ValueCase& c : values) {
+        std::vector<std::pair<const char*, ScanKind>> kinds = {{"", BestScanKind()}};
+        if (path == Path::kProcessVm) kinds.emplace_back("_scalar", ScanKind::kScalar);
+        for (const auto& [kindName, kind] : kinds) {
+          benchmark::RegisterBenchmark(
+              ("ValueSearch64MiB_" + std::string(c.name) + kindName + suffix).c_str(),
+              BM_ValueSearch, layout, path, c, kind)
+              ->UseManualTime()
+              ->Unit(benchmark::kMillisecond);
+        }
+      }
+      benchmark::RegisterBenchmark(("Snapshot8MiB" + suffix).c_str(), BM_Snapshot8MiB, layout, path)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("SnapshotSearch8MiB_int32_differs" + suffix).c_str(),
+                                   BM_SnapshotSearch8MiB, layout, path, 2, kFormatSigned, 1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("SnapshotSearch8MiB_float_increased" + suffix).c_str(),
+                                   BM_SnapshotSearch8MiB, layout, path, 2, kFormatFloat, 2)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("Narrow100001Hits" + suffix).c_str(), BM_Narrow100001Hits,
+                                   layout, path)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+}
 
 // Runs scanmem with commands; its output, or nullopt when it cannot be run.
 std::optional<std::string> RunScanmem(uint32_t pid, const std::string& commands) {
@@ -169,9 +323,9 @@ std::optional<std::string> ScanmemRegionId(uint32_t pid, uint32_t address) {
 // scanmem attaches, drops every region but the 64 MiB one and searches it
 // for the 32-bit value; the time includes starting it and attaching.
 void BM_ScanmemValueSearch64MiB(benchmark::State& state) {
-  if (!Ready(state)) return;
-  Setup& setup = TheSetup();
-  const std::optional<std::string> region = ScanmemRegionId(setup.child.Pid(), setup.big);
+  Child& child = TheChild(Layout::kSmallPages);
+  if (!child.process.Ready()) return state.SkipWithError("the child did not start");
+  const std::optional<std::string> region = ScanmemRegionId(child.process.Pid(), child.big);
   if (!region) {
     state.SkipWithError("scanmem is not installed or did not list the region");
     return;
@@ -180,7 +334,7 @@ void BM_ScanmemValueSearch64MiB(benchmark::State& state) {
       "option scan_data_type int32;dregion !" + *region + ";" + std::to_string(kPlanted);
   std::string output;
   for (auto _ : state) {
-    output = RunScanmem(setup.child.Pid(), commands).value_or("");
+    output = RunScanmem(child.process.Pid(), commands).value_or("");
   }
   if (output.find("we currently have 64 matches") == std::string::npos) {
     state.SkipWithError("scanmem did not find the 64 values");
@@ -191,4 +345,10 @@ BENCHMARK(BM_ScanmemValueSearch64MiB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RegisterSearches();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -130,8 +130,9 @@ std::optional<TargetLayout> ReadTargetLayout(uint32_t pid, uint64_t windowBase,
 std::vector<AddressRange> QueryReadableRanges(CProcessHandle& process) {
   std::vector<AddressRange> ranges;
   uint64_t address = 0;
+  const std::unique_ptr<CRegionWalk> walk = process.BeginRegionWalk();
   while (address < CAddressWindow::kSize) {
-    std::optional<MemoryRegion> region = process.QueryRegion(static_cast<uint32_t>(address));
+    std::optional<MemoryRegion> region = walk->QueryRegion(static_cast<uint32_t>(address));
     if (!region || region->size == 0) break;
     const uint64_t end = uint64_t{region->base} + region->size;
     if (region->readable) {

@@ -96,7 +96,7 @@ std::vector<Mapping> ParseMaps(std::string_view text) {
   return mappings;
 }
 
-bool CReadableCover::Take(const Mapping& mapping) {
+bool CReadableCover::Take(const MappingRange& mapping) {
   if (mapping.end <= covered_) return true;
   gap_ = mapping.start > covered_ || !mapping.readable;
   covered_ = mapping.end;

@@ -34,7 +34,7 @@ std::vector<Mapping> ParseMaps(std::string_view text);
 class CReadableCover {
  public:
   CReadableCover(uint64_t address, uint64_t end) : covered_(address), end_(end) {}
-  bool Take(const Mapping& mapping);
+  bool Take(const MappingRange& mapping);
   bool Readable() const { return !gap_ && covered_ >= end_; }
 
  private:

@@ -27,14 +27,22 @@ CRegionMap::CRegionMap(std::vector<MappingRange> mappings, const CAddressWindow&
                        uint32_t pageSize)
     : mappings_(std::move(mappings)), window_(window), pageSize_(pageSize) {}
 
-std::optional<MemoryRegion> CRegionMap::RegionAt(uint32_t address) const {
+std::optional<MemoryRegion> CRegionMap::RegionAt(uint32_t address) {
   if (mappings_.empty()) return std::nullopt;
   // The first mapping that does not end before address decides; the ends
-  // ascend with the starts.
-  const auto next = std::partition_point(
-      mappings_.begin(), mappings_.end(),
-      [&](const MappingRange& mapping) { return window_.EndsBefore(mapping.end, address); });
-  return window_.RegionAt(address, next == mappings_.end() ? nullptr : &*next, pageSize_);
+  // ascend with the starts. A walk asks in ascending order, so the search
+  // goes on from the last answer, which makes a whole walk linear.
+  const auto endsBefore = [&](const MappingRange& mapping) {
+    return window_.EndsBefore(mapping.end, address);
+  };
+  if (address < lastAddress_) {
+    next_ = static_cast<size_t>(
+        std::partition_point(mappings_.begin(), mappings_.end(), endsBefore) - mappings_.begin());
+  }
+  while (next_ < mappings_.size() && endsBefore(mappings_[next_])) ++next_;
+  lastAddress_ = address;
+  return window_.RegionAt(address, next_ == mappings_.size() ? nullptr : &mappings_[next_],
+                          pageSize_);
 }
 
 CRegionMapWalk::CRegionMapWalk(std::optional<CRegionMap> map, std::function<bool()> handleOpen)

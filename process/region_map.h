@@ -3,6 +3,7 @@
 // per region.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -19,12 +20,14 @@ class CRegionMap {
 
   // The region that holds address, exactly as a lookup in the mappings
   // read at that moment gives it; nullopt when there are no mappings.
-  std::optional<MemoryRegion> RegionAt(uint32_t address) const;
+  std::optional<MemoryRegion> RegionAt(uint32_t address);
 
  private:
   std::vector<MappingRange> mappings_;
   CAddressWindow window_;
   uint32_t pageSize_;
+  size_t next_ = 0;  // the mapping that answered the last query
+  uint32_t lastAddress_ = 0;
 };
 
 // A walk answered from one CRegionMap while the handle stays open.

@@ -15,8 +15,14 @@
 #include "platform/ui_services.h"
 #include "process/process_services.h"
 #include "search/value_text.h"
+#include "search/vector_scan.h"
 
 static_assert(std::endian::native == std::endian::little, "target values are little-endian");
+
+// The vector filters are lambdas taking and returning vectors: always inlined
+// into the scan kernels, so no vector crosses a call.
+#define INLINE __attribute__((always_inline))
+#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
@@ -130,43 +136,69 @@ FloatOperand<T> FloatOperandOf(const std::optional<DecimalNumber>& number) {
   return {RoundingRangeOf<T>(*number), RoundingRangeOf<double>(*number), NearestValue<T>(*number)};
 }
 
-// Calls fn(keep) with keep(cur, base) deciding whether a place stays a hit,
-// by the condition list's index (its entries depend on valueGiven).
+// How a condition tests places: keep(cur, base) decides for one place;
+// filter(cur, base) takes vectors of values and lets through at least every
+// place that keep keeps (vector_scan.h); leadByte, for "になった" with an
+// integer value, is the value's first byte, which a place examined at every
+// byte must start with.
+template <typename Keep, typename Filter>
+struct PlaceTest {
+  Keep keep;
+  Filter filter;
+  std::optional<uint8_t> leadByte;
+};
+
+// Every lane: for tests that no filter narrows.
+inline auto AllLanes(auto values) {
+  const auto same = values == values;
+  return same | ~same;
+}
+
+// Calls fn(test) with the PlaceTest of the condition list's index (its
+// entries depend on valueGiven). Tests written once for both serve values
+// and vectors of them alike.
 template <typename T, typename Fn>
 requires std::is_integral_v<T>
 void WithCondition(int32_t condition, bool valueGiven, T v, Fn&& fn) {
+  const auto both = [&fn](auto test, std::optional<uint8_t> leadByte = std::nullopt) {
+    fn(PlaceTest{test, test, leadByte});
+  };
   if (valueGiven) {
     switch (condition) {
       case 0:  // "になった"
-        return fn([v](T cur, T) { return cur == v; });
+        return both([v](auto cur, auto) INLINE { return cur == v; }, static_cast<uint8_t>(v));
       case 1:  // "以外"
-        return fn([v](T cur, T) { return cur != v; });
-      case 2:  // "増えた" by v: widened, so 8 and 16 bits never wrap
-        return fn([v](T cur, T base) { return Widen(cur) == Widen(base) + Widen(v); });
+        return both([v](auto cur, auto) INLINE { return cur != v; });
+      case 2:  // "増えた" by v: widened, so 8 and 16 bits never wrap; the filter wraps
+        return fn(PlaceTest{[v](T cur, T base) { return Widen(cur) == Widen(base) + Widen(v); },
+                            [v](auto cur, auto base) INLINE { return cur == base + v; },
+                            std::optional<uint8_t>()});
       case 3:  // "減った" by v
-        return fn([v](T cur, T base) { return Widen(cur) == Widen(base) - Widen(v); });
+        return fn(PlaceTest{[v](T cur, T base) { return Widen(cur) == Widen(base) - Widen(v); },
+                            [v](auto cur, auto base) INLINE { return cur == base - v; },
+                            std::optional<uint8_t>()});
       case 4:  // "以上"
-        return fn([v](T cur, T) { return cur >= v; });
+        return both([v](auto cur, auto) INLINE { return cur >= v; });
       case 5:  // "より大きい"
-        return fn([v](T cur, T) { return cur > v; });
+        return both([v](auto cur, auto) INLINE { return cur > v; });
       case 6:  // "以下"
-        return fn([v](T cur, T) { return cur <= v; });
+        return both([v](auto cur, auto) INLINE { return cur <= v; });
       case 7:  // "より小さい"
-        return fn([v](T cur, T) { return cur < v; });
+        return both([v](auto cur, auto) INLINE { return cur < v; });
     }
   } else {
     switch (condition) {
       case 0:  // "前回と同じ"
-        return fn([](T cur, T base) { return cur == base; });
+        return both([](auto cur, auto base) INLINE { return cur == base; });
       case 1:  // "違う"
-        return fn([](T cur, T base) { return cur != base; });
+        return both([](auto cur, auto base) INLINE { return cur != base; });
       case 2:  // "増えた"
-        return fn([](T cur, T base) { return cur > base; });
+        return both([](auto cur, auto base) INLINE { return cur > base; });
       case 3:  // "減った"
-        return fn([](T cur, T base) { return cur < base; });
+        return both([](auto cur, auto base) INLINE { return cur < base; });
     }
   }
-  fn([](T, T) { return false; });
+  both([](auto cur, auto) INLINE { return cur != cur; });
 }
 
 // The same for floating point: "になった" and "以外" by the typed number's
@@ -176,45 +208,59 @@ void WithCondition(int32_t condition, bool valueGiven, T v, Fn&& fn) {
 template <typename T, typename Fn>
 requires std::is_floating_point_v<T>
 void WithCondition(int32_t condition, bool valueGiven, const FloatOperand<T>& v, Fn&& fn) {
+  const auto both = [&fn](auto test) { fn(PlaceTest{test, test, std::nullopt}); };
+  // The bits of a vector of T, as unsigned integers of the same size.
+  const auto bits = [](auto values) INLINE {
+    using Lanes [[gnu::vector_size(sizeof values)]] = BitsOf<T>;
+    return reinterpret_cast<Lanes>(values);
+  };
+  const RoundingRange<T> range = v.range;
+  const auto inRange = [range](auto cur) INLINE {
+    return (cur >= range.low) & (cur < range.high);  // NaN never
+  };
   if (valueGiven) {
     switch (condition) {
       case 0:
-        return fn([range = v.range](T cur, T) { return range.Holds(cur); });
+        return both([inRange](auto cur, auto) INLINE { return inRange(cur); });
       case 1:
-        return fn([range = v.range](T cur, T) { return !range.Holds(cur); });
+        return both([inRange](auto cur, auto) INLINE { return inRange(cur) == 0; });
       case 2:
-        return fn([change = v.change](T cur, T base) {
-          return change.Holds(double{cur} - double{base});
-        });
+        return fn(PlaceTest{
+            [change = v.change](T cur, T base) { return change.Holds(double{cur} - double{base}); },
+            [](auto cur, auto) INLINE { return AllLanes(cur); }, std::nullopt});
       case 3:
-        return fn([change = v.change](T cur, T base) {
-          return change.Holds(double{base} - double{cur});
-        });
+        return fn(PlaceTest{
+            [change = v.change](T cur, T base) { return change.Holds(double{base} - double{cur}); },
+            [](auto cur, auto) INLINE { return AllLanes(cur); }, std::nullopt});
       case 4:
-        return fn([n = v.nearest](T cur, T) { return cur >= n; });
+        return both([n = v.nearest](auto cur, auto) INLINE { return cur >= n; });
       case 5:
-        return fn([n = v.nearest](T cur, T) { return cur > n; });
+        return both([n = v.nearest](auto cur, auto) INLINE { return cur > n; });
       case 6:
-        return fn([n = v.nearest](T cur, T) { return cur <= n; });
+        return both([n = v.nearest](auto cur, auto) INLINE { return cur <= n; });
       case 7:
-        return fn([n = v.nearest](T cur, T) { return cur < n; });
+        return both([n = v.nearest](auto cur, auto) INLINE { return cur < n; });
     }
   } else {
     switch (condition) {
       case 0:
-        return fn([](T cur, T base) { return Bits(cur) == Bits(base); });
+        return fn(PlaceTest{[](T cur, T base) { return Bits(cur) == Bits(base); },
+                            [bits](auto cur, auto base) INLINE { return bits(cur) == bits(base); },
+                            std::nullopt});
       case 1:
-        return fn([](T cur, T base) { return Bits(cur) != Bits(base); });
+        return fn(PlaceTest{[](T cur, T base) { return Bits(cur) != Bits(base); },
+                            [bits](auto cur, auto base) INLINE { return bits(cur) != bits(base); },
+                            std::nullopt});
       case 2:
-        return fn([](T cur, T base) { return cur > base; });
+        return both([](auto cur, auto base) INLINE { return cur > base; });
       case 3:
-        return fn([](T cur, T base) { return cur < base; });
+        return both([](auto cur, auto base) INLINE { return cur < base; });
     }
   }
-  fn([](T, T) { return false; });
+  both([](auto cur, auto) INLINE { return (cur != cur) & (cur == cur); });
 }
 
-// Calls fn(keep) for the condition of the parameters at the value type T,
+// Calls fn(test) for the condition of the parameters at the value type T,
 // with the typed value read by the format.
 template <typename T, typename Fn>
 void WithTypedCondition(const SearchParams& params, int32_t width, Fn&& fn) {
@@ -230,32 +276,45 @@ void WithTypedCondition(const SearchParams& params, int32_t width, Fn&& fn) {
   }
 }
 
-// The positions of one page read by the value search: 0, step, ... up to
-// examined - width, and at least position 0. False at the hit limit.
-template <typename T, typename Match>
-bool ScanPageForValue(const uint8_t* page, uint32_t pageAddress, uint32_t examined, uint32_t step,
-                      Match match, std::vector<SearchHit>& hits) {
-  const uint32_t last = examined >= sizeof(T) ? examined - sizeof(T) : 0;
-  for (uint32_t pos = 0; pos <= last; pos += step) {
-    const T value = Load<T>(page + pos);
-    if (match(value) && !AddHit(hits, pageAddress + pos, Bits(value), Bits(value))) return false;
-  }
-  return true;
-}
-
-// The positions of one snapshot block. False at the hit limit.
-template <typename T, typename Keep>
-bool ScanBlock(const uint8_t* now, const CSnapshotBlock& block, uint32_t step, Keep keep,
-               std::vector<SearchHit>& hits) {
-  if (block.size < sizeof(T)) return true;
-  const uint8_t* then = block.data.get();
-  const uint32_t last = block.size - sizeof(T);
-  for (uint32_t pos = 0; pos <= last; pos += step) {
+// Examines the places 0, step, ... last of a run of bytes, comparing now
+// with then, and adds a hit for each place the test keeps, in order; false
+// at the hit limit. Runs of whole values go through vectors, and so do
+// values examined at every byte when they must start with a known byte.
+template <typename T, typename Test>
+bool ScanPlaces(ScanKind kind, const uint8_t* now, const uint8_t* then, uint32_t address,
+                uint32_t last, uint32_t step, const Test& test, std::vector<SearchHit>& hits) {
+  const auto visit = [&](uint32_t i) {
+    const uint32_t pos = i * step;
     const T cur = Load<T>(now + pos);
     const T base = Load<T>(then + pos);
-    if (keep(cur, base) && !AddHit(hits, block.address + pos, Bits(cur), Bits(base))) return false;
+    return !test.keep(cur, base) || AddHit(hits, address + pos, Bits(cur), Bits(base));
+  };
+  const uint32_t count = last / step + 1;
+  if (step == sizeof(T)) return ScanLanes<T>(kind, now, then, count, test.filter, visit);
+  if (test.leadByte) {
+    const uint8_t lead = *test.leadByte;
+    return ScanLanes<uint8_t>(
+        kind, now, now, count, [lead](auto cur, auto) INLINE { return cur == lead; }, visit);
   }
-  return true;
+  return ScanLanes<T>(ScanKind::kScalar, now, then, count, test.filter, visit);
+}
+
+// The places of one page read by the value search: 0, step, ... up to
+// examined - width, and at least place 0. False at the hit limit.
+template <typename T, typename Test>
+bool ScanPageForValue(ScanKind kind, const uint8_t* page, uint32_t pageAddress, uint32_t examined,
+                      uint32_t step, const Test& test, std::vector<SearchHit>& hits) {
+  const uint32_t last = examined >= sizeof(T) ? examined - sizeof(T) : 0;
+  return ScanPlaces<T>(kind, page, page, pageAddress, last, step, test, hits);
+}
+
+// The places of one snapshot block. False at the hit limit.
+template <typename T, typename Test>
+bool ScanBlock(ScanKind kind, const uint8_t* now, const CSnapshotBlock& block, uint32_t step,
+               const Test& test, std::vector<SearchHit>& hits) {
+  if (block.size < sizeof(T)) return true;
+  return ScanPlaces<T>(kind, now, block.data.get(), block.address, block.size - sizeof(T), step,
+                       test, hits);
 }
 
 }  // namespace
@@ -458,8 +517,8 @@ void CSearchEngine::StartHitList() {
   readBuffer_.resize(std::max(kLargeReadSize, kBlockSize) + pageSize_);
 }
 
-template <typename T, typename Match>
-bool CSearchEngine::ScanRegionForValue(const Region& region, Match match, uint32_t step) {
+template <typename T, typename Test>
+bool CSearchEngine::ScanRegionForValue(const Region& region, const Test& test, uint32_t step) {
   uint8_t* buffer = readBuffer_.data();
   const uint64_t end = uint64_t{region.base} + region.length;
   for (uint64_t piece = region.base; piece < end; piece += kLargeReadSize) {
@@ -475,7 +534,8 @@ bool CSearchEngine::ScanRegionForValue(const Region& region, Match match, uint32
       }
       if (!wholePiece) bytes = buffer;
       const auto examined = static_cast<uint32_t>(std::min<uint64_t>(pageSize_, end - page));
-      if (!ScanPageForValue<T>(bytes, static_cast<uint32_t>(page), examined, step, match, hits_)) {
+      if (!ScanPageForValue<T>(scanKind_, bytes, static_cast<uint32_t>(page), examined, step, test,
+                               hits_)) {
         return false;
       }
     }
@@ -490,10 +550,9 @@ void CSearchEngine::RunValueSearch(const SearchParams& params) {
   // Only "になった" runs here: integers compare equal whatever their sign.
   WithValueType(params.width, params.format, false, [&](auto zero) {
     using T = decltype(zero);
-    WithTypedCondition<T>(params, params.width, [&](auto keep) {
-      const auto match = [&keep](T cur) { return keep(cur, cur); };
+    WithTypedCondition<T>(params, params.width, [&](const auto& test) {
       WalkRange(params.startText, params.endText, [&](const Region& region) {
-        complete = ScanRegionForValue<T>(region, match, step);
+        complete = ScanRegionForValue<T>(region, test, step);
         return complete;
       });
     });
@@ -513,13 +572,13 @@ void CSearchEngine::RunSnapshotSearch(const SearchParams& params) {
   bool complete = true;
   WithValueType(params.width, params.format, params.format == kFormatSigned, [&](auto zero) {
     using T = decltype(zero);
-    WithTypedCondition<T>(params, params.width, [&](auto keep) {
+    WithTypedCondition<T>(params, params.width, [&](const auto& test) {
       for (const CSnapshotBlock& block : snapshot_) {
         if (!ReadTarget(block.address, now, block.size)) {
           Debug(kDebugBlockReadFailed);
           continue;
         }
-        if (!ScanBlock<T>(now, block, step, keep, hits_)) {
+        if (!ScanBlock<T>(scanKind_, now, block, step, test, hits_)) {
           complete = false;
           return;
         }
@@ -599,7 +658,7 @@ void CSearchEngine::RunNarrowingSearch(const SearchParams& params) {
   // The hit list's width and type stay; the format's sign is the one asked for.
   WithValueType(hitWidth_, hitFormat_, params.format == kFormatSigned, [&](auto zero) {
     using T = decltype(zero);
-    WithTypedCondition<T>(params, hitWidth_, [&](auto keep) { NarrowHits<T>(keep); });
+    WithTypedCondition<T>(params, hitWidth_, [&](const auto& test) { NarrowHits<T>(test.keep); });
   });
 }
 

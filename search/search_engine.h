@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "search/snapshot_block.h"
+#include "search/vector_scan.h"
 
 class CProcessHandle;
 class CUiServices;
@@ -100,6 +101,9 @@ class CSearchEngine {
   int32_t HitFormat() const { return hitFormat_; }
   const std::vector<CSnapshotBlock>& Snapshot() const { return snapshot_; }
   uint32_t PageSize() const { return pageSize_; }
+  // How the first searches examine places: the widest vectors the processor
+  // has, unless a test or a benchmark asks for another way.
+  void SetScanKind(ScanKind kind) { scanKind_ = kind; }
 
   // Called after every snapshot block with the end address of the block.
   std::function<void(uint32_t blockEnd)> snapshotProgress;
@@ -140,8 +144,8 @@ class CSearchEngine {
   // that all hold live hits, within one large read.
   uint64_t HitPagesEnd(size_t i, uint64_t first) const;
   // Scans one region for the value; false when the hit limit was passed.
-  template <typename T, typename Match>
-  bool ScanRegionForValue(const Region& region, Match match, uint32_t step);
+  template <typename T, typename Test>
+  bool ScanRegionForValue(const Region& region, const Test& test, uint32_t step);
   bool ReadTarget(uint32_t address, void* dest, size_t length);
   void ShowMessage(const std::string& text);
   void ShowHitCount();
@@ -154,5 +158,6 @@ class CSearchEngine {
   std::vector<SearchHit> hits_;
   int32_t hitWidth_ = 0;
   int32_t hitFormat_ = kFormatSigned;
-  std::vector<uint8_t> readBuffer_;  // pieces of the target read at once
+  std::vector<uint8_t> readBuffer_;
+  ScanKind scanKind_ = BestScanKind();  // pieces of the target read at once
 };

@@ -163,7 +163,6 @@ QToolBar* CMemEditFrm::NewToolBar(int resourceId, std::initializer_list<int> ids
       continue;
     }
     QAction* button = NewCommandAction(id);
-    button->setIcon(MemEditToolBarIcon(id));
     button->setCheckable(IsOneOf(kPaneButtons, id));
     // A checkable button would check itself when clicked; the pane switch decides.
     if (button->isCheckable()) {
@@ -206,8 +205,20 @@ void CMemEditFrm::BuildStatusBar() {
 
 void CMemEditFrm::setVisible(bool visible) {
   if (visible && !state_.ProcessHandle()) return;
-  if (visible) UpdateTitle();
+  if (visible) {
+    UpdateTitle();
+    LoadToolBarIcons();
+  }
   QMainWindow::setVisible(visible);
+}
+
+// Drawing the buttons' pictures and looking up the style's takes longer
+// than building the rest of the frame, and nobody sees them before the
+// frame is first shown, so that is when they are made.
+void CMemEditFrm::LoadToolBarIcons() {
+  if (iconsLoaded_) return;
+  iconsLoaded_ = true;
+  for (const auto& [id, button] : buttons_) button->setIcon(MemEditToolBarIcon(id));
 }
 
 void CMemEditFrm::changeEvent(QEvent* event) {

@@ -80,6 +80,7 @@ class CMemEditFrm : public QMainWindow, public CMemEditFrameLink {
   void BuildStatusBar();
   QAction* NewCommandAction(int id);
   QToolBar* NewToolBar(int resourceId, std::initializer_list<int> ids);
+  void LoadToolBarIcons();
 
   void SetActivePane(CMemEditPane* pane);
   void FollowFocus(QWidget* focused);
@@ -120,5 +121,6 @@ class CMemEditFrm : public QMainWindow, public CMemEditFrameLink {
   CMemEditPane* activePane_ = nullptr;
   bool firstActivationDone_ = false;
   bool realTimeUpdate_ = false;
+  bool iconsLoaded_ = false;
   QTimer timer_;
 };

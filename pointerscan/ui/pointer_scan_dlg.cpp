@@ -20,6 +20,7 @@
 #include "platform/number_text.h"
 #include "platform/program_folder.h"
 #include "platform/text_codec.h"
+#include "platform/ui/font_scale.h"
 #include "platform/ui_services.h"
 #include "pointerscan/chain_code.h"
 #include "pointerscan/chain_file.h"
@@ -43,8 +44,13 @@ QString Hex8(uint32_t value) {
   return QString::asprintf("%08X", value);
 }
 
-std::string ChainCountText(size_t count, const char* what) {
-  return std::to_string(count) + what;
+// "N件のチェーンが…", noting when the list shows only its first rows.
+QString ChainCountText(size_t count, const char* what) {
+  QString text = QString::number(count) + QString::fromUtf8(what);
+  if (count > CPointerScanDlg::kListedChains) {
+    text += QString::fromUtf8("（先頭の%1件を表示）").arg(CPointerScanDlg::kListedChains);
+  }
+  return text;
 }
 
 }  // namespace
@@ -95,13 +101,14 @@ void CPointerScanDlg::BuildControls() {
   chainList_->setHorizontalHeaderLabels({QStringLiteral("基点"), QStringLiteral("オフセット"),
                                          QStringLiteral("アドレス"), QStringLiteral("値")});
   chainList_->verticalHeader()->hide();
+  chainList_->verticalHeader()->setDefaultSectionSize(chainList_->fontMetrics().height() + 6);
   chainList_->setSelectionBehavior(QAbstractItemView::SelectRows);
   chainList_->setSelectionMode(QAbstractItemView::SingleSelection);
   chainList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   chainList_->setContextMenuPolicy(Qt::CustomContextMenu);
-  chainList_->setColumnWidth(kColumnBase, 170);
-  chainList_->setColumnWidth(kColumnOffsets, 200);
-  chainList_->setColumnWidth(kColumnAddress, 80);
+  SetScaledColumnWidth(*chainList_->horizontalHeader(), kColumnBase, 170);
+  SetScaledColumnWidth(*chainList_->horizontalHeader(), kColumnOffsets, 200);
+  SetScaledColumnWidth(*chainList_->horizontalHeader(), kColumnAddress, 80);
   chainList_->horizontalHeader()->setStretchLastSection(true);
 
   chainMenu_ = Named(new QMenu(this), kMenuId);
@@ -147,7 +154,7 @@ void CPointerScanDlg::LayOut() {
   layout->addWidget(progress_);
   layout->addWidget(chainList_, 1);
   layout->addWidget(status_);
-  resize(620, 420);
+  resize(ScaledSize(*this, 620, 420));
 }
 
 void CPointerScanDlg::SetAddress(uint32_t address) {
@@ -196,8 +203,7 @@ void CPointerScanDlg::OnScan() {
         chains_ = std::move(result->chains);
         shownTarget_ = *shared;
         ShowChains();
-        status_->setText(QString::fromStdString(
-            ChainCountText(chains_.chains.size(), "件のチェーンが見つかりました。")));
+        status_->setText(ChainCountText(chains_.chains.size(), "件のチェーンが見つかりました。"));
         if (result->limitReached) {
           ShowMessage("チェーンが" + std::to_string(PointerScanParams::kDefaultChainLimit) +
                       "件を超えたので、中断しました。");
@@ -233,8 +239,7 @@ void CPointerScanDlg::OnRescan() {
         chains_ = std::move(*kept);
         shownTarget_ = *shared;
         ShowChains();
-        status_->setText(QString::fromStdString(
-            ChainCountText(chains_.chains.size(), "件のチェーンが残りました。")));
+        status_->setText(ChainCountText(chains_.chains.size(), "件のチェーンが残りました。"));
       });
 }
 
@@ -247,6 +252,7 @@ void CPointerScanDlg::StartJob(std::function<void(CScanControl&)> work,
   control_ = std::make_unique<CScanControl>();
   finished_ = false;
   whenDone_ = std::move(done);
+  progress_->setValue(0);
   SetBusy(true);
   CScanControl* control = control_.get();
   worker_ = std::thread([this, control, work = std::move(work)] {
@@ -389,8 +395,7 @@ void CPointerScanDlg::OnOpen() {
   chains_ = std::move(read);
   shownTarget_ = OpenTarget();
   ShowChains();
-  status_->setText(
-      QString::fromStdString(ChainCountText(chains_.chains.size(), "件のチェーンを開きました。")));
+  status_->setText(ChainCountText(chains_.chains.size(), "件のチェーンを開きました。"));
 }
 
 void CPointerScanDlg::OnSave() {

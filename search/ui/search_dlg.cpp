@@ -357,7 +357,9 @@ void CSearchDlg::WidenValueColumns(const std::vector<HitRow>& rows) {
     }
   }
   for (int column : {kColumnRecorded, kColumnValue}) {
-    hitList_->setColumnWidth(column, std::max(kColumns[column].width, needed + kCellMargin));
+    SetScaledColumnWidth(*hitList_->horizontalHeader(), column, kColumns[column].width);
+    if (hitList_->columnWidth(column) < needed + kCellMargin)
+      hitList_->setColumnWidth(column, needed + kCellMargin);
   }
 }
 

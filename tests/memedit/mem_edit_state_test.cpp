@@ -98,7 +98,8 @@ TEST(MemEditStateTest, JumpLogTexts) {
   EXPECT_EQ(JumpKindText(kJumpPointer), "ポインタジャンプ");
   EXPECT_EQ(JumpKindText(kJumpFromSearch), "検索結果から");
   EXPECT_EQ(JumpKindText(0), "不明");
-  EXPECT_EQ(JumpKindText(4), "不明");
+  EXPECT_EQ(JumpKindText(kJumpFromPointerScan), "ポインタ検索から");
+  EXPECT_EQ(JumpKindText(5), "不明");
   EXPECT_EQ(JumpStatusText(kJumpBefore), "ジャンプ前");
   EXPECT_EQ(JumpStatusText(kJumpAfter), "ジャンプ後");
   EXPECT_EQ(JumpStatusText(7), "ジャンプ後");

@@ -130,7 +130,7 @@ TEST(RegionMapTest, AnswersEveryAddressAsAScanOfTheMappingsDoes) {
     SCOPED_TRACE(layout.what);
     const CAddressWindow window(layout.windowBase);
     const std::vector<MappingRange> mappings = MadeUpMappings(layout.firstMapping, 100, random);
-    const CRegionMap map(mappings, window, kPage);
+    CRegionMap map(mappings, window, kPage);
     std::vector<uint32_t> addresses = {0, 1, kPage - 1, 0xFFFFF000, 0xFFFFFFFF};
     for (const MappingRange& mapping : mappings) {
       for (const uint64_t absolute :

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -761,6 +762,92 @@ TEST_F(SearchEngineTest, WideRewritesTakeWholeNumbersOfTheTypeAndWriteItsWidth) 
   EXPECT_TRUE(search.WriteValue(kData + 8, 0x0123456789ABCDEF));
   EXPECT_EQ(target.PeekValue<uint64_t>(kData + 8), 0x0123456789ABCDEFu);
   EXPECT_EQ(search.RefreshListedHits(kFormatHex).at(0).valueText, "0x0123456789ABCDEF");
+}
+
+// Random memory whose values repeat often enough for every condition to keep
+// some: bytes from a small set, and floats and doubles from one with NaN,
+// infinities and both zeros, in random 8-byte pieces.
+std::vector<uint8_t> RandomValues(std::mt19937& random, size_t size) {
+  static const uint8_t kBytes[] = {0, 1, 2, 0x80, 0xFF};
+  static const float kFloats[] = {0.f, -0.f, 1.f, 1.5f, 2.f, -1.f, kNaNf, kInfF};
+  static const double kDoubles[] = {0., -0., 1., 1.5, 2., -1., std::nan(""), -HUGE_VAL};
+  std::vector<uint8_t> bytes(size);
+  for (size_t at = 0; at + 8 <= size; at += 8) {
+    switch (random() % 3) {
+      case 0:
+        for (size_t i = 0; i < 8; ++i) bytes[at + i] = kBytes[random() % std::size(kBytes)];
+        break;
+      case 1:
+        for (size_t i = 0; i < 8; i += 4) {
+          std::memcpy(&bytes[at + i], &kFloats[random() % std::size(kFloats)], 4);
+        }
+        break;
+      default:
+        std::memcpy(&bytes[at], &kDoubles[random() % std::size(kDoubles)], 8);
+    }
+  }
+  return bytes;
+}
+
+// Every width, format and condition, as value search and as snapshot
+// search, over ranges that end anywhere in a vector: the vector scans give
+// exactly the hits of the scalar one, in the same order, hit limit included.
+TEST_F(SearchEngineTest, VectorScansGiveExactlyTheScalarHits) {
+  constexpr uint32_t kSize = 3 * kPage;
+  target.Map(kData, kSize);
+  std::vector<ScanKind> kinds = {ScanKind::kSse2};
+  if (ScanKindAvailable(ScanKind::kAvx2)) kinds.push_back(ScanKind::kAvx2);
+  std::mt19937 random(22);
+  const auto hitsWith = [&](ScanKind kind, const SearchParams& params) {
+    search.SetScanKind(kind);
+    hitListActive = false;
+    Search(params);
+    return search.Hits();
+  };
+  const auto same = [](const std::vector<SearchHit>& a, const std::vector<SearchHit>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+      return x.address == y.address && x.previous == y.previous && x.recorded == y.recorded;
+    });
+  };
+  int compared = 0;
+  for (uint32_t endCut : {0u, 1u, 3u, 6u, 13u, 31u, 33u}) {
+    const std::vector<uint8_t> before = RandomValues(random, kSize);
+    target.Poke(kData, before.data(), kSize);
+    snapshotTaken = false;
+    Snapshot(kData, kData + kSize - endCut);
+    std::vector<uint8_t> after = before;
+    for (uint32_t i = 0; i < kSize / 16; ++i) after[random() % kSize] = before[random() % kSize];
+    target.Poke(kData, after.data(), kSize);
+    for (int32_t width = kWidth8; width <= kWidth64; ++width) {
+      for (int32_t format = kFormatSigned; format <= kFormatFloat; ++format) {
+        if (format == kFormatFloat && width < kWidth32) continue;
+        const std::string value = format == kFormatFloat       ? "1.5"
+                                  : format == kFormatCharacter ? std::string("\x01", 1)
+                                                               : "1";
+        std::vector<SearchParams> searches;
+        for (int32_t condition = 0; condition < 8; ++condition) {
+          searches.push_back(Params(width, format, condition, value));
+          if (condition < 4) searches.push_back(Params(width, format, condition));
+        }
+        for (bool snapshot : {true, false}) {
+          snapshotTaken = snapshot;
+          for (SearchParams params : searches) {
+            if (!snapshot && (params.condition != 0 || !params.valueGiven)) continue;
+            params.endText = Hex(kData + kSize - endCut);
+            const std::vector<SearchHit> reference = hitsWith(ScanKind::kScalar, params);
+            for (ScanKind kind : kinds) {
+              EXPECT_TRUE(same(hitsWith(kind, params), reference))
+                  << "kind " << static_cast<int>(kind) << " width " << width << " format " << format
+                  << " condition " << params.condition << " value " << params.valueGiven
+                  << " snapshot " << snapshot << " end cut " << endCut;
+              ++compared;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 500);
 }
 
 }  // namespace

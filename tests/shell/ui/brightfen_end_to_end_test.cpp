@@ -12,9 +12,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -24,9 +28,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include "codefile/code_file.h"
+#include "editor/ui/code_edit_dlg.h"
+#include "editor/ui/code_settings_dlg.h"
+#include "editor/ui/formula_dlg.h"
 #include "engine/code_engine.h"
 #include "memedit/mem_edit_state.h"
 #include "memedit/ui/mark_list_view.h"
@@ -67,24 +75,36 @@ bool IsInitialRecord(const uint8_t* bytes) {
   return true;
 }
 
-// The started game on the offscreen platform, ended with the test.
+// The folder the practice walk-through saves its screenshots in, from the
+// environment variable TAVREL_SCREENSHOTS (scripts/make-screenshots); empty
+// when no screenshots are made.
+QString ScreenshotFolder() {
+  return qEnvironmentVariable("TAVREL_SCREENSHOTS");
+}
+
+// The started game, ended with the test: on the offscreen platform, or on
+// the test's display when screenshots are made.
 class CGameProcess {
  public:
   explicit CGameProcess(std::string path) {
     std::vector<char*> envp;
     std::string offscreen = "QT_QPA_PLATFORM=offscreen";
-    envp.push_back(offscreen.data());
+    const bool onDisplay = !ScreenshotFolder().isEmpty();
+    if (!onDisplay) envp.push_back(offscreen.data());
     for (char** variable = environ; *variable; ++variable) {
-      if (std::strncmp(*variable, "QT_QPA_PLATFORM=", 16) != 0) envp.push_back(*variable);
+      if (onDisplay || std::strncmp(*variable, "QT_QPA_PLATFORM=", 16) != 0)
+        envp.push_back(*variable);
     }
     envp.push_back(nullptr);
     char* argv[] = {path.data(), nullptr};
     if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = 0;
   }
-  ~CGameProcess() {
+  ~CGameProcess() { Stop(); }
+  void Stop() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
     waitpid(pid_, nullptr, 0);
+    pid_ = 0;
   }
   CGameProcess(const CGameProcess&) = delete;
   CGameProcess& operator=(const CGameProcess&) = delete;
@@ -339,6 +359,185 @@ TEST_F(BrightfenTest, NamedMarkOnHpSurvivesSaveNewListAndOpen) {
   QTest::mouseDClick(marks.viewport(), Qt::LeftButton, {}, firstRow);
   EXPECT_EQ(hexView.CaretAddress(), hp);
   EXPECT_TRUE(ui.messages.empty());
+}
+
+// Saves a window as the walk-through's screenshot docs/<name>.png.
+void Screenshot(QWidget& window, const char* name) {
+  if (ScreenshotFolder().isEmpty()) return;
+  QApplication::processEvents();
+  EXPECT_TRUE(window.grab().save(ScreenshotFolder() + "/" + name + ".png")) << name;
+}
+
+// Saves the screen from its top left corner to the right and bottom edges
+// of window: Brightfen, which starts there, beside Tavrel's window.
+void ScreenshotBesideGame(QWidget& window, const char* name) {
+  if (ScreenshotFolder().isEmpty()) return;
+  QApplication::processEvents();
+  const QRect shown = window.frameGeometry().united(QRect(0, 0, 1, 1));
+  const QPixmap screen = QGuiApplication::primaryScreen()->grabWindow(0);
+  EXPECT_TRUE(screen.copy(QRect(QPoint(0, 0), shown.bottomRight()))
+                  .save(ScreenshotFolder() + "/" + name + ".png"))
+      << name;
+}
+
+// Runs drive on the next modal dialog, inside its event loop.
+void WhenModalOpens(std::function<void(QDialog&)> drive) {
+  QTimer::singleShot(0, [drive] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    drive(*dialog);
+  });
+}
+
+// HP stays pinned: over four game ticks it is never below one less than
+// the pinned value (a tick takes one off, the next run of the code, at
+// most 100 ms later, puts it back).
+void ExpectPinned(CProcessHandle& game, uint32_t hp, uint32_t experience) {
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ReadInt32(game, hp) == kPinnedHp; }, 10000));
+  const int32_t startExperience = ReadInt32(game, experience);
+  int32_t lowest = kPinnedHp;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        lowest = std::min(lowest, ReadInt32(game, hp));
+        return ReadInt32(game, experience) >= startExperience + 4;
+      },
+      15000));
+  EXPECT_GE(lowest, kPinnedHp - 1);
+}
+
+// The practice of README.md and "Read Me.txt", step by step, with the keys
+// and commands they name; scripts/make-screenshots runs it on a display to
+// make the pictures of docs/.
+TEST_F(BrightfenTest, PracticeWalkThroughOfTheReadMe) {
+  const uint32_t hp = record + kHpOffset;
+  const uint32_t experience = record + kExperienceOffset;
+  CMemEditFrm memEdit(memEditState, ui);
+  memEdit.resize(640, 480);
+  frame.SetMemEditFrame(&memEdit);
+  frame.move(420, 0);
+
+  // メモリ → サーチ: 32bit, 符号付き 10進数, 記憶 over the range shown.
+  frame.Action(kIdSearch)->trigger();
+  CSearchDlg* search = frame.View().SearchDlg();
+  ASSERT_NE(search, nullptr);
+  search->move(420, 0);
+  ControlOf<QComboBox>(search, CSearchDlg::kIdWidth)->setCurrentIndex(2);
+  EXPECT_EQ(ControlOf<QComboBox>(search, CSearchDlg::kIdWidth)->currentText(), "32bit");
+  EXPECT_EQ(ControlOf<QComboBox>(search, CSearchDlg::kIdFormat)->currentText(), "符号付き 10進数");
+  ControlOf<QPushButton>(search, CSearchDlg::kIdSnapshot)->click();
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_NE(ui.messages[0].find("byte記憶しました。"), std::string::npos);
+
+  // "減った" and サーチ after each fall of HP, until one hit is left.
+  auto* condition = ControlOf<QComboBox>(search, CSearchDlg::kIdCondition);
+  condition->setCurrentIndex(condition->findText(QStringLiteral("減った")));
+  ASSERT_EQ(condition->currentText(), "減った");
+  QTableWidget* hits = search->HitList();
+  for (int round = 0; round < 10 && (round == 0 || hits->rowCount() > 1); ++round) {
+    ASSERT_TRUE(WaitForTick(*outside, experience));
+    ControlOf<QPushButton>(search, CSearchDlg::kIdSearch)->click();
+  }
+  ASSERT_EQ(hits->rowCount(), 1);
+  EXPECT_EQ(hits->item(0, 0)->text().toStdString(), Hex(hp).insert(0, 8 - Hex(hp).size(), '0'));
+  Screenshot(*search, "practice-search");
+
+  // Double-click the hit: the memory editor opens there; 編集 → リアルタイム更新.
+  // A double-click's first press is a click of its own.
+  const QPoint hit = hits->visualItemRect(hits->item(0, 0)).center();
+  QTest::mouseClick(hits->viewport(), Qt::LeftButton, {}, hit);
+  QTest::mouseDClick(hits->viewport(), Qt::LeftButton, {}, hit);
+  ASSERT_TRUE(memEdit.isVisible());
+  memEdit.move(420, 0);
+  CMemEditView& hexView = memEdit.HexView();
+  EXPECT_EQ(hexView.CaretAddress(), hp);
+  memEdit.Action(kIdRealTimeUpdate)->trigger();
+  EXPECT_TRUE(memEdit.Action(kIdRealTimeUpdate)->isChecked());
+
+  // F9 marks HP; the mark list's 名前を付ける names it.
+  memEdit.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&memEdit));
+  hexView.setFocus();
+  QTest::keyClick(&hexView, Qt::Key_F9);
+  ASSERT_EQ(memEditState.marks.size(), 1u);
+  CMarkListView& marks = memEdit.MarkList();
+  QTest::mouseClick(marks.viewport(), Qt::LeftButton, {},
+                    marks.visualRect(marks.model()->index(0, 0)).center());
+  TypeIntoValueInput(QStringLiteral("HP"));
+  memEdit.Button(memEdit.MarkListBar(), kIdMarkName)->trigger();
+  EXPECT_EQ(memEditState.marks[0].name, "HP");
+  Screenshot(memEdit, "practice-memory-editor");
+  memEdit.hide();
+  search->hide();
+
+  // ｺｰﾄﾞ → ｺｰﾄﾞの追加: name, タイマー, Ctrl+H for a typed arithmetic line.
+  const QString pin = "mem[0x" + hits->item(0, 0)->text() + "]=999;";
+  WhenModalOpens([&](QDialog& code) {
+    // Japanese text arrives from the input method as a whole.
+    ControlOf<QLineEdit>(&code, CCodeEditDlg::kIdName)->insert(QStringLiteral("HP固定"));
+    ControlOf<QComboBox>(&code, CCodeEditDlg::kIdActivation)->setCurrentIndex(1);
+    WhenModalOpens([&](QDialog& formula) {
+      ControlOf<QComboBox>(&formula, CFormulaDlg::kIdWidth)->setCurrentIndex(2);
+      QTest::keyClicks(ControlOf<QLineEdit>(&formula, CFormulaDlg::kIdSource), pin);
+      Screenshot(formula, "practice-formula");
+      QTest::keyClick(&formula, Qt::Key_Return);
+    });
+    QTest::keyClick(ControlOf<QTreeWidget>(&code, CCodeEditDlg::kIdLineList), Qt::Key_H,
+                    Qt::ControlModifier);
+    Screenshot(code, "practice-code");
+    ControlOf<QPushButton>(&code, CCodeEditDlg::kIdOk)->click();
+  });
+  frame.Action(kIdCodeAdd)->trigger();
+  ASSERT_EQ(engine.codes.size(), 1u);
+  ASSERT_FALSE(engine.codes[0]->lines.empty());
+  EXPECT_EQ(engine.codes[0]->lines[0]->kind, kFormulaLine);
+
+  // ｺｰﾄﾞ → ｺｰﾄﾞの設定: timer interval 100 ms.
+  WhenModalOpens([](QDialog& settings) {
+    auto* interval = ControlOf<QLineEdit>(&settings, CCodeSettingsDlg::kIdTimerInterval);
+    interval->selectAll();
+    QTest::keyClicks(interval, QStringLiteral("100"));
+    ControlOf<QPushButton>(&settings, CCodeSettingsDlg::kIdOk)->click();
+  });
+  frame.Action(kIdCodeSettings)->trigger();
+  EXPECT_EQ(engine.timerInterval, 100);
+
+  // Check the code in the list: the timer runs it and HP stays.
+  frame.View().CodeList()->item(0, 0)->setCheckState(Qt::Checked);
+  ExpectPinned(*outside, hp, experience);
+  EXPECT_EQ(frame.View().CodeList()->item(0, 2)->text(), "実行中");
+  ScreenshotBesideGame(frame, "practice-pinned");
+
+  // ﾌｧｲﾙ → 名前を付けて保存.
+  const std::string file = (std::filesystem::temp_directory_path() /
+                            ("tavrel-practice-" + std::to_string(::getpid()) + ".cod"))
+                               .string();
+  ui.saveFileAnswers.push_back(file);
+  frame.Action(kIdFileSaveAs)->trigger();
+  ASSERT_TRUE(std::filesystem::exists(file));
+
+  // End the game and start it again; Ctrl+P chooses it, ﾌｧｲﾙ → 開く loads the code.
+  game.Stop();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.IsTargetAlive(); }, 5000));
+  CGameProcess again{gamePath};
+  ASSERT_NE(again.Pid(), 0u);
+  std::shared_ptr<CProcessHandle> restarted = services->OpenProcess(again.Pid());
+  ASSERT_TRUE(restarted);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return FindInitialRecords(*services, *restarted) == std::vector<uint32_t>{record}; },
+      10000))
+      << "the game's record is at the same address after a restart";
+  ChooseInProcessSelection(again.Pid(), "brightfen");
+  frame.Action(kIdProcessSelect)->trigger();
+  ASSERT_EQ(engine.attachedPid, again.Pid());
+  ui.openFileAnswers.push_back(file);
+  frame.Action(kIdFileOpen)->trigger();
+  std::filesystem::remove(file);
+  ASSERT_EQ(engine.codes.size(), 1u);
+  EXPECT_EQ(engine.timerInterval, 100);
+  ExpectPinned(*restarted, hp, experience);
+  for (const std::string& message : ui.messages) {
+    EXPECT_EQ(message.find("失敗"), std::string::npos) << message;
+  }
 }
 
 }  // namespace

@@ -30,6 +30,8 @@
 #include "memedit/ui/mem_edit_frm.h"
 #include "memedit/ui/mem_edit_ids.h"
 #include "platform/ui/qt_ui_services.h"
+#include "pointerscan/ui/chain_code_dlg.h"
+#include "pointerscan/ui/pointer_scan_dlg.h"
 #include "process/exclude_list.h"
 #include "process/ui/exclude_list_dlg.h"
 #include "process/ui/process_select_dlg.h"
@@ -217,6 +219,8 @@ class TextsFitTest : public testing::TestWithParam<FontCase> {
       memEdit->OnCommand(pane);
       Record(WalkShown("memory editor pane " + std::to_string(pane), *memEdit));
     }
+    Walk("pointer search", std::make_unique<CPointerScanDlg>(engine_));
+    Walk("chain code", std::make_unique<CChainCodeDlg>("HP"));
     for (auto mode : {QFileDialog::AcceptOpen, QFileDialog::AcceptSave}) {
       const FileDialogRequest request{
           "", "Tavrelコードファイル(*.cod)", folder_.Path().string(), {}};

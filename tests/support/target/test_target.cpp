@@ -16,7 +16,9 @@
 //              page cannot be read: 123456789 at 0x40 and 0x3040, 987654321
 //              at 0x44, the rest zero
 //   big        with --big N: N MiB of the pattern byte at a fixed address,
-//              each MiB holding the 32-bit value 0x1BADB002 at 0x100
+//              each MiB holding the 32-bit value 0x1BADB002 at 0x100; a
+//              further "huge" asks the kernel for transparent huge pages
+//              there, "small" for 4 KiB pages only
 //   floats     a read-write page, zero but for the float 1.5 at 0 and the
 //              double 1000.25 at 8
 //   pagesize   the page size
@@ -119,6 +121,11 @@ int main(int argc, char** argv) {
   size_t bigMiB = argc > 2 && std::strcmp(argv[1], "--big") == 0 ? std::stoul(argv[2]) : 0;
   if (bigMiB > 0) {
     auto* big = static_cast<unsigned char*>(MapFixed(kBigAddress, bigMiB * kMiB));
+    // Before the first touch, so that the pages come as asked.
+    if (argc > 3) {
+      const bool huge = std::strcmp(argv[3], "huge") == 0;
+      madvise(big, bigMiB * kMiB, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+    }
     FillPattern(big, bigMiB * kMiB);
     for (size_t mib = 0; mib < bigMiB; ++mib) Put(big, mib * kMiB + 0x100, kBigValue);
   }
