@@ -222,7 +222,8 @@ class TextsFitTest : public testing::TestWithParam<FontCase> {
     Walk("pointer search", std::make_unique<CPointerScanDlg>(engine_));
     Walk("chain code", std::make_unique<CChainCodeDlg>("HP"));
     for (auto mode : {QFileDialog::AcceptOpen, QFileDialog::AcceptSave}) {
-      const FileDialogRequest request{"", "Tavrelコードファイル(*.cod)", folder_.Path().string()};
+      const FileDialogRequest request{
+          "", "Tavrelコードファイル(*.cod)", folder_.Path().string(), {}};
       Walk("file dialog", CreateFileDialog(request, mode, nullptr));
     }
   }
