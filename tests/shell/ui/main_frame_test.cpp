@@ -27,6 +27,7 @@
 #include "memedit/ui/mem_edit_ids.h"
 #include "memedit/ui/mem_edit_pane.h"
 #include "platform/program_folder.h"
+#include "pointerscan/ui/pointer_scan_ids.h"
 #include "process/ui/process_select_dlg.h"
 #include "search/ui/search_dlg.h"
 #include "shell/ui/code_list_view.h"
@@ -558,7 +559,7 @@ class MenuEnablingTest : public MainFrameTest {
     MainFrameTest::SetUp();
     for (int id : {kIdCodeRun, kIdCodeAdd, kIdCodeEdit, kIdEditCopy, kIdEditPaste, kIdEditCut,
                    kIdCodeDelete, kIdCodeMoveUp, kIdCodeMoveDown, kIdCodeSettings, kIdProcessSelect,
-                   kIdSearch, kIdMemoryEditor}) {
+                   kIdSearch, kIdMemoryEditor, kIdPointerScan}) {
       frame_.Action(id)->setData(id);
     }
     frame_.show();
@@ -600,7 +601,7 @@ TEST_F(MenuEnablingTest, MemoryMenuNeedsATarget) {
   EXPECT_EQ(Open(frame_.MemoryMenu()), (std::vector<int>{kIdProcessSelect}));
   Attach();
   EXPECT_EQ(Open(frame_.MemoryMenu()),
-            (std::vector<int>{kIdProcessSelect, kIdSearch, kIdMemoryEditor}));
+            (std::vector<int>{kIdProcessSelect, kIdSearch, kIdMemoryEditor, kIdPointerScan}));
 }
 
 TEST_F(MainFrameTest, AcceleratorsReachTheCommandsWhileTheWindowIsActive) {
