@@ -87,7 +87,7 @@ class PointerScanDlgTest : public ::testing::Test {
     Control<QSpinBox>(Dialog(), CPointerScanDlg::kIdDepth)->setValue(3);
     auto* maxOffset = Control<QLineEdit>(Dialog(), CPointerScanDlg::kIdMaxOffset);
     maxOffset->clear();
-    QTest::keyClicks(maxOffset, "40");
+    QTest::keyClicks(maxOffset, "100");
   }
 
   void TypeAddress(uint32_t address) {
