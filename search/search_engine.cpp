@@ -147,6 +147,8 @@ struct PlaceTest {
   Filter filter;
   std::optional<uint8_t> leadByte;
 };
+template <typename Keep, typename Filter>
+PlaceTest(Keep, Filter, std::optional<uint8_t>) -> PlaceTest<Keep, Filter>;
 
 // Every lane: for tests that no filter narrows.
 inline auto AllLanes(auto values) {

@@ -1,7 +1,11 @@
 #include "search/vector_scan.h"
 
 bool ScanKindAvailable(ScanKind kind) {
+#ifdef TAVREL_SCAN_AVX2
   return kind != ScanKind::kAvx2 || __builtin_cpu_supports("avx2");
+#else
+  return kind != ScanKind::kAvx2;
+#endif
 }
 
 ScanKind BestScanKind() {

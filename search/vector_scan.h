@@ -31,6 +31,11 @@ inline uint32_t Movemask(__m128i mask) {
 #include "search/vector_scan_kernel.inc"
 }  // namespace sse2
 
+// GCC inlines the callers' filters, built for the base instruction set, into
+// this AVX2 kernel; clang will not, so a clang build (the fuzz build) scans
+// with SSE2 alone.
+#if defined(__GNUC__) && !defined(__clang__)
+#define TAVREL_SCAN_AVX2 1
 #pragma GCC push_options
 #pragma GCC target("avx2")
 namespace avx2 {
@@ -41,6 +46,7 @@ inline uint32_t Movemask(__m256i mask) {
 #include "search/vector_scan_kernel.inc"
 }  // namespace avx2
 #pragma GCC pop_options
+#endif
 
 }  // namespace vector_scan
 
@@ -51,7 +57,11 @@ bool ScanLanes(ScanKind kind, const uint8_t* now, const uint8_t* then, uint32_t 
                Filter filter, Visit visit) {
   switch (kind) {
     case ScanKind::kAvx2:
+#ifdef TAVREL_SCAN_AVX2
       return vector_scan::avx2::ScanLanes<T>(now, then, count, filter, visit);
+#else
+      [[fallthrough]];
+#endif
     case ScanKind::kSse2:
       return vector_scan::sse2::ScanLanes<T>(now, then, count, filter, visit);
     case ScanKind::kScalar:
