@@ -86,6 +86,20 @@ T FromBits(uint64_t bits) {
   return std::bit_cast<T>(static_cast<BitsOf<T>>(bits));
 }
 
+// op(a, b) in the wrapping arithmetic of T's unsigned twin, for one value
+// or a vector of values of T: the vector filters of "増えた" and "減った" by
+// a value wrap at the lane's width, which signed arithmetic may not do.
+template <typename V, typename T, typename Op>
+inline INLINE V Wrapping(V a, T b, Op op) {
+  using U = std::make_unsigned_t<T>;
+  if constexpr (std::is_arithmetic_v<V>) {
+    return static_cast<V>(static_cast<U>(op(static_cast<U>(a), static_cast<U>(b))));
+  } else {
+    using UnsignedVector [[gnu::vector_size(sizeof(V))]] = U;
+    return reinterpret_cast<V>(op(reinterpret_cast<UnsignedVector>(a), static_cast<U>(b)));
+  }
+}
+
 // Widened for "増えた" and "減った" by a value: to 32 bits (sign-extended for
 // a signed T, zero-extended otherwise), and 64-bit values stay as they are.
 template <typename T>
@@ -173,11 +187,17 @@ void WithCondition(int32_t condition, bool valueGiven, T v, Fn&& fn) {
         return both([v](auto cur, auto) INLINE { return cur != v; });
       case 2:  // "増えた" by v: widened, so 8 and 16 bits never wrap; the filter wraps
         return fn(PlaceTest{[v](T cur, T base) { return Widen(cur) == Widen(base) + Widen(v); },
-                            [v](auto cur, auto base) INLINE { return cur == base + v; },
+                            [v](auto cur, auto base) INLINE {
+                              return cur ==
+                                     Wrapping(base, v, [](auto x, auto y) INLINE { return x + y; });
+                            },
                             std::optional<uint8_t>()});
       case 3:  // "減った" by v
         return fn(PlaceTest{[v](T cur, T base) { return Widen(cur) == Widen(base) - Widen(v); },
-                            [v](auto cur, auto base) INLINE { return cur == base - v; },
+                            [v](auto cur, auto base) INLINE {
+                              return cur ==
+                                     Wrapping(base, v, [](auto x, auto y) INLINE { return x - y; });
+                            },
                             std::optional<uint8_t>()});
       case 4:  // "以上"
         return both([v](auto cur, auto) INLINE { return cur >= v; });
