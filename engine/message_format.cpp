@@ -1,5 +1,6 @@
 #include "engine/message_format.h"
 
+#include <emmintrin.h>
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -112,79 +113,232 @@ size_t TrailingLeadBytes(std::string_view text) {
   return text.size() - end;
 }
 
-// A text with percent signs as ring cells, each run of signs one cell,
-// worked out once: a string that markers read again and again is then
-// inserted by copying.
-struct PreparedText {
-  std::string source;
-  std::vector<uint8_t> bytes;     // one per cell
-  std::vector<uint16_t> lengths;  // the run at a '%' cell, 1 elsewhere
+// What the runs of percent signs in a text do to its length: its cells,
+// and the bytes that each halving takes off.
+struct RunSummary {
+  size_t cells = 0;  // bytes, each run of percent signs counted once
   // Bytes that the k'th halving after insertion takes off, at [k].
   std::array<uint32_t, kMaxAge + 1> dropsByAge{};
   uint32_t halvingsToSingle = 0;
+  bool hasLeadBytes = false;
 };
 
-// The bytes that each halving takes off a run of length signs, added to
-// dropsByAge times over.
-void AddRunDrops(uint32_t length, uint32_t times, std::array<uint32_t, kMaxAge + 1>& dropsByAge) {
-  for (uint32_t now = length, age = 1; now > 1; ++age) {
-    const uint32_t halved = (now + 1) / 2;
-    dropsByAge[age] += (now - halved) * times;
-    now = halved;
-  }
+// std::popcount without a processor instruction to count with is a call.
+size_t CountBits(uint64_t word) {
+  word -= (word >> 1) & 0x5555555555555555;
+  word = (word & 0x3333333333333333) + ((word >> 2) & 0x3333333333333333);
+  word = (word + (word >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  return static_cast<size_t>((word * 0x0101010101010101) >> 56);
 }
 
-void Prepare(std::string_view text, PreparedText& prepared) {
-  prepared.source.assign(text);
-  prepared.bytes.resize(text.size());
-  prepared.lengths.resize(text.size());
-  std::array<uint32_t, kMaxAge + 1> dropsByAge{};
-  // Short runs are counted by length and booked together at the end.
-  constexpr uint32_t kShortRun = 16;
-  std::array<uint32_t, kShortRun + 1> shortRuns{};
-  uint32_t longest = 1;
-  uint8_t* const bytes = prepared.bytes.data();
-  uint16_t* const lengths = prepared.lengths.data();
-  size_t cells = 0;
-  // The source copy ends with a '\0', which stops a run of percent signs.
-  const char* next = prepared.source.data();
-  const char* const stop = next + text.size();
-  while (next != stop) {
-    const auto byte = static_cast<uint8_t>(*next++);
-    bytes[cells] = byte;
-    uint32_t length = 1;
-    if (byte == '%') {
-      const char* const runStart = next;
-      while (*next == '%') ++next;
-      length += static_cast<uint32_t>(next - runStart);
-      if (length <= kShortRun) {
-        ++shortRuns[length];
-      } else {
-        AddRunDrops(length, 1, dropsByAge);
-        longest = std::max(longest, length);
+// One bit per byte of a text that the limit allows, plus one, and a word
+// of clear bits after them.
+constexpr size_t kMaskWords = (kMaxMessageBytes + 1 + 63) / 64 + 1;
+using TextMask = std::array<uint64_t, kMaskWords>;
+
+// Marks the percent signs of text in signs; true when it has a byte with
+// the top bit set, which every lead byte has.
+bool MarkPercentSigns(std::string_view text, TextMask& signs) {
+  const __m128i percent = _mm_set1_epi8('%');
+  int topBits = 0;
+  for (size_t w = 0; w * 64 < text.size(); ++w) {
+    const std::string_view part = text.substr(w * 64, 64);
+    uint64_t bits = 0;
+    size_t i = 0;
+    for (; i + 16 <= part.size(); i += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(part.data() + i));
+      bits |= uint64_t{static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, percent)))}
+              << i;
+      topBits |= _mm_movemask_epi8(bytes);
+    }
+    for (; i < part.size(); ++i) {
+      bits |= uint64_t{part[i] == '%'} << i;
+      topBits |= static_cast<uint8_t>(part[i]) & 0x80;
+    }
+    signs[w] = bits;
+  }
+  signs[(text.size() + 63) / 64] = 0;
+  return topBits != 0;
+}
+
+// The percent signs in a row from place from on; the bits past the text
+// are clear.
+size_t SignsFrom(const TextMask& signs, size_t from) {
+  size_t w = from / 64;
+  const uint64_t gaps = ~signs[w] >> (from % 64);
+  if (gaps != 0) return static_cast<size_t>(std::countr_zero(gaps));
+  while (~signs[++w] == 0) {
+  }
+  return w * 64 + static_cast<size_t>(std::countr_zero(~signs[w])) - from;
+}
+
+// The signs of a text that the halvings keep, worked out on bit masks.
+// Starting from the first sign of every run, marks move two places along
+// their runs at a time; the places they pass that are a multiple of 2^a
+// into a run are the ceil(n / 2^a) signs that a run of n keeps after a
+// halvings. Runs longer than kShortRun are measured one by one.
+RunSummary SummarizeRuns(std::string_view text) {
+  // Short runs are at most kShortRun = 2^(kTracked + 1) signs long; after
+  // kTracked + 1 halvings they are single signs.
+  constexpr uint32_t kTracked = 2;
+  constexpr uint32_t kShortRun = 2u << kTracked;
+  const size_t words = (text.size() + 63) / 64;
+  TextMask signs, longMarks;
+  const bool hasTopBits = MarkPercentSigns(text, signs);
+  size_t signCount = 0;
+  size_t runs = 0;
+  std::array<size_t, kTracked + 1> keptCounts{};  // at [a], for a = 1..kTracked
+  bool hasLongRuns = false;
+  uint64_t signBefore = 0;
+  // Bits 2k and 2k + 1: marks that left the word before in move k.
+  uint64_t carriesIn = 0;
+  for (size_t w = 0; w < words; ++w) {
+    const uint64_t wordSigns = signs[w];
+    const uint64_t signsAfterSign = wordSigns & (wordSigns << 1 | signBefore);
+    uint64_t marks = wordSigns & ~(wordSigns << 1 | signBefore);
+    signBefore = wordSigns >> 63;
+    signCount += CountBits(wordSigns);
+    runs += CountBits(marks);
+    std::array<uint64_t, kTracked + 1> kept;
+    kept.fill(marks);
+    uint64_t carriesOut = 0;
+    for (uint32_t move = 0; move < kShortRun / 2; ++move) {
+      carriesOut |= (marks >> 62) << (2 * move);
+      marks = (marks << 2 | ((carriesIn >> (2 * move)) & 3)) & signsAfterSign;
+      if (marks == 0 && carriesIn >> (2 * move + 2) == 0) break;
+      const uint32_t place = 2 * move + 2;
+      for (uint32_t a = 1; a <= kTracked; ++a) {
+        if (place % (1u << a) == 0) kept[a] |= marks;
       }
     }
-    lengths[cells++] = static_cast<uint16_t>(length);
+    longMarks[w] = marks;  // at place kShortRun when there are any
+    hasLongRuns = hasLongRuns || marks != 0;
+    carriesIn = carriesOut;
+    for (uint32_t a = 1; a <= kTracked; ++a) keptCounts[a] += CountBits(kept[a]);
   }
-  for (uint32_t length = 2; length <= kShortRun; ++length) {
-    if (shortRuns[length] == 0) continue;
-    AddRunDrops(length, shortRuns[length], dropsByAge);
+  // Halvings after which the short runs are single signs.
+  uint32_t longest = 1;
+  if (signCount > runs) longest = 2;
+  for (uint32_t a = 1; a <= kTracked; ++a) {
+    if (keptCounts[a] > runs) longest = 2u << a;
+  }
+
+  // kept[a]: the signs left after a halvings.
+  std::array<size_t, kMaxAge + 1> kept{};
+  kept[0] = signCount;
+  for (uint32_t a = 1; a <= kMaxAge; ++a) {
+    kept[a] = a <= kTracked ? keptCounts[a] : runs;
+  }
+  // The kept signs already count the first kShortRun + 1 signs of a long
+  // run for the tracked halvings, and one sign for the others.
+  const auto addLongRuns = [&](uint32_t length, size_t times) {
+    for (uint32_t a = 1; a <= HalvingsToSingle(length); ++a) {
+      const size_t counted = a <= kTracked ? (kShortRun >> a) + 1 : 1;
+      kept[a] += (LengthAfterHalvings(length, a) - counted) * times;
+    }
     longest = std::max(longest, length);
+  };
+  if (hasLongRuns) {
+    // The marks sit on the sign after the first kShortRun of each long run.
+    // Runs up to kCountedRun long are counted by length, in turn in one of
+    // kTallies tallies so that runs of one length in a row do not wait for
+    // each other.
+    constexpr uint32_t kCountedRun = 16;
+    constexpr size_t kTallies = 4;
+    std::array<std::array<size_t, kCountedRun + 1>, kTallies> longRuns{};
+    size_t tally = 0;
+    for (size_t w = 0; w < words; ++w) {
+      for (uint64_t bits = longMarks[w]; bits != 0; bits &= bits - 1) {
+        const size_t mark = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+        const auto length = static_cast<uint32_t>(kShortRun + SignsFrom(signs, mark));
+        if (length <= kCountedRun) {
+          ++longRuns[tally++ % kTallies][length];
+        } else {
+          addLongRuns(length, 1);
+        }
+      }
+    }
+    for (uint32_t length = kShortRun + 1; length <= kCountedRun; ++length) {
+      size_t runs = 0;
+      for (const auto& counts : longRuns) runs += counts[length];
+      if (runs > 0) addLongRuns(length, runs);
+    }
   }
-  prepared.bytes.resize(cells);
-  prepared.lengths.resize(cells);
-  prepared.dropsByAge = dropsByAge;
-  prepared.halvingsToSingle = HalvingsToSingle(longest);
+
+  RunSummary summary;
+  summary.cells = text.size() - signCount + runs;
+  for (uint32_t a = 1; a <= kMaxAge; ++a) {
+    summary.dropsByAge[a] = static_cast<uint32_t>(kept[a - 1] - kept[a]);
+  }
+  summary.halvingsToSingle = HalvingsToSingle(longest);
+  summary.hasLeadBytes = hasTopBits && std::any_of(text.begin(), text.end(), [](char c) {
+                           return IsCp932LeadByte(static_cast<uint8_t>(c));
+                         });
+  return summary;
+}
+
+// Up to count cells of the raw text from begin to end, each run of percent
+// signs one cell made at substitution birth, and where they end.
+struct RawCells {
+  size_t count = 0;
+  const char* end = nullptr;
+};
+
+RawCells WriteRawCells(const char* begin, const char* end, size_t count, uint16_t birth,
+                       uint8_t* bytes, PercentRun* runs) {
+  size_t cells = 0;
+  for (; cells < count && begin != end; ++cells) {
+    const char* const cellStart = begin++;
+    if (*cellStart == '%') {
+      while (begin != end && *begin == '%') ++begin;
+    }
+    bytes[cells] = static_cast<uint8_t>(*cellStart);
+    runs[cells] = PercentRun{static_cast<uint16_t>(begin - cellStart), birth};
+  }
+  return {cells, begin};
 }
 
 // A stretch of the text ahead that one substitution inserted (or the
 // template). Its runs are all single signs from substitution singlesFrom on;
-// then each of its cells is one byte, so the limit can cut the whole
-// stretch at once.
+// then each of its cells is one byte, so the limit can cut the stretch by
+// count.
+//
+// Most inserted text is pushed past the limit before the scan reaches it,
+// so a text with percent signs is kept raw, as it was read: only what its
+// runs take off the length is worked out at once. Its cells are made when
+// the scan reaches them, a few at a time, or when the cut must look at its
+// runs one by one; the cells made are in the ring.
 struct Stretch {
   size_t cells = 0;
   uint32_t singlesFrom = 0;
+  // A raw stretch: its cells are the first ones of the rawBytes bytes at
+  // rawBegin (the cut drops cells at the back by count alone); when they
+  // were inserted, and the text slot that holds them (none for the
+  // template).
+  const char* rawBegin = nullptr;
+  uint32_t rawBytes = 0;
+  int32_t slot = -1;
+  uint16_t birth = 0;
+  bool rawHasLeadBytes = false;
+
+  bool IsRaw() const { return rawBegin != nullptr; }
+  const char* RawEnd() const { return rawBegin + rawBytes; }
+  RawCells WriteCells(uint8_t* bytes, PercentRun* runs) const {
+    return WriteRawCells(rawBegin, RawEnd(), cells, birth, bytes, runs);
+  }
 };
+
+// The end of the first count cells of the raw text from begin to end.
+const char* AfterRawCells(const char* begin, const char* end, size_t count) {
+  for (; count > 0 && begin != end; --count) {
+    if (*begin++ != '%') continue;
+    while (begin != end && *begin == '%') ++begin;
+  }
+  return begin;
+}
+
+constexpr size_t kSignsAtOnce = 16;
+char* WriteSigns(char* out, uint32_t count);
 
 class CMessageExpansion {
  public:
@@ -194,28 +348,47 @@ class CMessageExpansion {
   std::optional<std::string> Expand(std::string_view text);
 
  private:
+  static constexpr int32_t kNoSlot = -1;
+  // Cells of raw text that the scan makes at a time.
+  static constexpr size_t kScanChunk = 4;
+
   size_t RingIndex(size_t i) const { return (aheadFront_ + i) & (ringBytes_.size() - 1); }
+  // The first cells ahead; the first n of them are in the ring after
+  // EnsureAhead(n).
   uint8_t AheadByte(size_t i) const { return ringBytes_[RingIndex(i)]; }
   PercentRun AheadRun(size_t i) const { return ringRuns_[RingIndex(i)]; }
+  void EnsureAhead(size_t cells) {
+    while (frontReady_ < std::min(cells, aheadCells_)) MakeFrontCells();
+  }
+  bool AheadStartsWithPercent() {
+    if (aheadCells_ == 0) return false;
+    EnsureAhead(1);
+    return AheadByte(0) == '%';
+  }
   uint32_t LengthNow(PercentRun run) const {
     return LengthAfterHalvings(run.length, step_ - run.birth);
   }
   uint32_t LengthOf(uint8_t byte, PercentRun run) const { return byte == '%' ? LengthNow(run) : 1; }
 
-  std::optional<Marker> MarkerAhead() const;
+  int32_t TakeTextSlot();
+  void ReleaseTextSlot(int32_t slot);
+  std::optional<Marker> MarkerAhead();
   void MoveToShown(bool startsCharacter);
-  void Substitute(size_t markerLength, std::string_view text);
+  void Substitute(size_t markerLength, int32_t slot);
   void HalveDoubledPercents();
   PercentRun NewRun(uint32_t length);
   void ForgetRun(PercentRun run);
   template <typename Book>
   void BookDrops(PercentRun run, Book book);
   void DropAheadFront(size_t cells);
-  void InsertAhead(std::string_view text);
-  const PreparedText& PreparedFor(std::string_view text);
+  void InsertAhead(std::string_view text, int32_t slot);
   void CopyToRing(std::string_view text);
-  uint32_t InsertPrepared(const PreparedText& text, size_t cells);
-  void JoinInsertedRun(size_t at, uint32_t length);
+  void InsertRaw(std::string_view text, int32_t slot);
+  const RunSummary& SummaryFor(std::string_view text);
+  void JoinInsertedRun(uint32_t length);
+  void MakeFrontCells();
+  void MakeBackCells();
+  void RecountFrontReady();
   void MakeRingRoom(size_t cells);
   void JoinPercentsAtScanPosition();
   void CutToLimit();
@@ -224,25 +397,35 @@ class CMessageExpansion {
   void StepBackOverMarkerChar();
   std::string Assemble() const;
   char* WriteCells(char* out, const uint8_t* bytes, const PercentRun* runs, size_t count) const;
+  char* WriteRaw(char* out, const Stretch& stretch) const;
 
   const int32_t* variables_;
   const TargetStringReader& readString_;
-  std::string substitute_;  // the text of the marker being replaced
+  // The texts of substitutions, reused once the text ahead no longer holds
+  // them.
+  std::deque<std::string> texts_;
+  std::vector<int32_t> freeTexts_;
 
   // The text before the scan position, as it is shown.
   std::vector<uint8_t> shownBytes_;
   std::vector<PercentRun> shownRuns_;     // meaningful at '%' bytes
   std::vector<uint8_t> shownCharStarts_;  // 0 for the second byte of a character
 
-  // The text from the scan position on, in a ring: substitutions insert at
-  // its front and the length limit cuts at its back.
+  // The text from the scan position on: the stretches, newest (front)
+  // first, and the cells made of them in a ring, in the same order.
+  // Substitutions insert at the front and the length limit cuts at the back.
+  std::deque<Stretch> stretches_;
   std::vector<uint8_t> ringBytes_;
   std::vector<PercentRun> ringRuns_;  // meaningful at '%' bytes
   size_t aheadFront_ = 0;
-  size_t aheadSize_ = 0;
-  std::deque<Stretch> stretches_;  // the text ahead, newest (front) first
+  size_t ringCells_ = 0;
+  size_t aheadCells_ = 0;  // raw ones included
+  size_t frontReady_ = 0;  // the cells before the first raw stretch
   // Lead bytes at the back of the text ahead; unknown until counted.
   std::optional<size_t> tailLeads_;
+  // Where raw cells are made before they go into the ring.
+  std::vector<uint8_t> madeBytes_;
+  std::vector<PercentRun> madeRuns_;
 
   uint32_t step_ = 0;  // substitutions made
   size_t totalBytes_ = 0;
@@ -251,10 +434,13 @@ class CMessageExpansion {
   static constexpr size_t kFutureSteps = 32;
   std::array<size_t, kFutureSteps> futureDrops_{};
 
-  // The texts prepared last, kept for markers that read them again; a slot
-  // is prepared anew in turn, reusing its memory.
-  std::array<PreparedText, 4> prepared_;
-  size_t nextPrepared_ = 0;
+  // The texts summarized last, kept for markers that read them again.
+  struct SummarizedText {
+    std::string source;
+    RunSummary summary;
+  };
+  std::array<SummarizedText, 4> summaries_;
+  size_t nextSummary_ = 0;
 };
 
 std::optional<std::string> CMessageExpansion::Expand(std::string_view text) {
@@ -264,11 +450,12 @@ std::optional<std::string> CMessageExpansion::Expand(std::string_view text) {
     CutCp932Bytes(shortened, kMaxMessageBytes);
     text = shortened;
   }
-  InsertAhead(text);
-  while (aheadSize_ > 0 && step_ < kMaxMessageSubstitutions) {
+  InsertAhead(text, kNoSlot);
+  while (aheadCells_ > 0 && step_ < kMaxMessageSubstitutions) {
+    EnsureAhead(1);
     if (IsCp932LeadByte(AheadByte(0))) {
       MoveToShown(true);
-      if (aheadSize_ > 0) MoveToShown(false);
+      if (aheadCells_ > 0) MoveToShown(false);
       continue;
     }
     // After the first substitution the first character starts no marker.
@@ -278,18 +465,34 @@ std::optional<std::string> CMessageExpansion::Expand(std::string_view text) {
       MoveToShown(true);
       continue;
     }
-    if (!MarkerText(*marker, variables_, readString_, substitute_)) return std::nullopt;
-    Substitute(marker->length, substitute_);
+    const int32_t slot = TakeTextSlot();
+    if (!MarkerText(*marker, variables_, readString_, texts_[slot])) return std::nullopt;
+    Substitute(marker->length, slot);
   }
   return Assemble();
 }
 
-std::optional<Marker> CMessageExpansion::MarkerAhead() const {
+int32_t CMessageExpansion::TakeTextSlot() {
+  if (freeTexts_.empty()) {
+    texts_.emplace_back();
+    return static_cast<int32_t>(texts_.size() - 1);
+  }
+  const int32_t slot = freeTexts_.back();
+  freeTexts_.pop_back();
+  return slot;
+}
+
+void CMessageExpansion::ReleaseTextSlot(int32_t slot) {
+  if (slot != kNoSlot) freeTexts_.push_back(slot);
+}
+
+std::optional<Marker> CMessageExpansion::MarkerAhead() {
   const uint8_t type = AheadByte(0);
   if (!IsMarkerChar(type)) return std::nullopt;
+  EnsureAhead(4);
   int value = 0;
   size_t digits = 0;
-  while (digits < 3 && 1 + digits < aheadSize_ && IsDigit(AheadByte(1 + digits))) {
+  while (digits < 3 && 1 + digits < aheadCells_ && IsDigit(AheadByte(1 + digits))) {
     value = value * 10 + (AheadByte(1 + digits) - '0');
     ++digits;
   }
@@ -298,22 +501,23 @@ std::optional<Marker> CMessageExpansion::MarkerAhead() const {
 }
 
 void CMessageExpansion::MoveToShown(bool startsCharacter) {
+  EnsureAhead(1);
   shownBytes_.push_back(AheadByte(0));
   shownRuns_.push_back(AheadRun(0));
   shownCharStarts_.push_back(startsCharacter ? 1 : 0);
   DropAheadFront(1);
 }
 
-// The marker ahead gives way to text: everything but that text has every
-// "%%" made one '%', the text is cut to the limit, and the scan goes on
-// where the text begins.
-void CMessageExpansion::Substitute(size_t markerLength, std::string_view text) {
+// The marker ahead gives way to the text in slot: everything but that text
+// has every "%%" made one '%', the text is cut to the limit, and the scan
+// goes on where the text begins.
+void CMessageExpansion::Substitute(size_t markerLength, int32_t slot) {
   HalveDoubledPercents();
   DropAheadFront(markerLength);
   totalBytes_ -= markerLength;
   // Inserted text past the limit is cut whatever follows it; one byte more
   // keeps the cut, and the character it must not split, where they were.
-  InsertAhead(text.substr(0, kMaxMessageBytes + 1));
+  InsertAhead(std::string_view(texts_[slot]).substr(0, kMaxMessageBytes + 1), slot);
   // The cut comes first: a run that joins the shown text may reach past the
   // limit, and only the text ahead is cut.
   CutToLimit();
@@ -352,11 +556,13 @@ void CMessageExpansion::BookDrops(PercentRun run, Book book) {
 }
 
 // Cells leave the front of the text ahead for the shown text or for good;
-// their bytes stay counted.
+// their bytes stay counted. They are all in the ring.
 void CMessageExpansion::DropAheadFront(size_t cells) {
   aheadFront_ = RingIndex(cells);
-  aheadSize_ -= cells;
-  if (tailLeads_) tailLeads_ = std::min(*tailLeads_, aheadSize_);
+  ringCells_ -= cells;
+  aheadCells_ -= cells;
+  frontReady_ -= cells;
+  if (tailLeads_) tailLeads_ = std::min(*tailLeads_, aheadCells_);
   while (cells > 0) {
     Stretch& newest = stretches_.front();
     const size_t taken = std::min(cells, newest.cells);
@@ -366,79 +572,85 @@ void CMessageExpansion::DropAheadFront(size_t cells) {
   }
 }
 
-// Puts text at the front of the text ahead, each run of percent signs as
-// one '%' cell; a run at its end joins one that follows. This is where the
-// bytes of every substitution go.
-void CMessageExpansion::InsertAhead(std::string_view text) {
-  const PreparedText* prepared =
-      text.find('%') == std::string_view::npos ? nullptr : &PreparedFor(text);
-  const size_t textCells = prepared ? prepared->bytes.size() : text.size();
-  const bool joins = prepared && text.back() == '%' && aheadSize_ > 0 && AheadByte(0) == '%';
-  const size_t cells = textCells - (joins ? 1 : 0);
-  MakeRingRoom(cells);
-  const size_t oldSize = aheadSize_;
-  aheadFront_ = (aheadFront_ - cells) & (ringBytes_.size() - 1);
-  aheadSize_ += cells;
+// Puts text at the front of the text ahead; a run of percent signs at its
+// end joins one that follows. This is where the bytes of every substitution
+// go. The text stays raw in slot when it has percent signs; slot is free
+// again otherwise.
+void CMessageExpansion::InsertAhead(std::string_view text, int32_t slot) {
+  const size_t oldCells = aheadCells_;
   totalBytes_ += text.size();
-
-  uint32_t singlesFrom = 0;
-  if (prepared) {
-    singlesFrom = InsertPrepared(*prepared, cells);
-  } else {
+  if (text.find('%') == std::string_view::npos) {
     CopyToRing(text);
+    ReleaseTextSlot(slot);
+  } else {
+    InsertRaw(text, slot);
   }
-  if (cells > 0) stretches_.push_front({cells, singlesFrom});
-
   // Lead bytes at the back of the text ahead run on into the text only when
   // they are all there is; the text then joins no run, and its cells end
   // with the bytes it ends with.
-  if (tailLeads_ && *tailLeads_ == oldSize) *tailLeads_ += TrailingLeadBytes(text);
-}
-
-const PreparedText& CMessageExpansion::PreparedFor(std::string_view text) {
-  for (const PreparedText& prepared : prepared_) {
-    if (prepared.source == text) return prepared;
-  }
-  PreparedText& slot = prepared_[nextPrepared_++ % prepared_.size()];
-  Prepare(text, slot);
-  return slot;
+  if (tailLeads_ && *tailLeads_ == oldCells) *tailLeads_ += TrailingLeadBytes(text);
 }
 
 // Text without percent signs fills the first cells ahead as it is.
 void CMessageExpansion::CopyToRing(std::string_view text) {
-  const size_t first = std::min(text.size(), ringBytes_.size() - aheadFront_);
-  std::copy_n(text.data(), first, ringBytes_.data() + aheadFront_);
-  std::copy_n(text.data() + first, text.size() - first, ringBytes_.data());
-}
-
-// A prepared text fills the first cells ahead; its last run joins the run
-// after it when cells leave it out. Returns when its runs are all single.
-uint32_t CMessageExpansion::InsertPrepared(const PreparedText& text, size_t cells) {
-  const auto birth = static_cast<uint16_t>(step_);
+  const size_t cells = text.size();
+  if (cells == 0) return;
+  MakeRingRoom(cells);
+  aheadFront_ = (aheadFront_ - cells) & (ringBytes_.size() - 1);
   const size_t first = std::min(cells, ringBytes_.size() - aheadFront_);
-  const auto copyCells = [&](size_t from, size_t count, size_t at) {
-    std::copy_n(text.bytes.data() + from, count, ringBytes_.data() + at);
-    const uint16_t* const lengths = text.lengths.data() + from;
-    PercentRun* const runs = ringRuns_.data() + at;
-    for (size_t i = 0; i < count; ++i) runs[i] = PercentRun{lengths[i], birth};
-  };
-  copyCells(0, first, aheadFront_);
-  copyCells(first, cells - first, 0);
-  for (uint32_t age = 1; age <= kMaxAge; ++age) {
-    futureDrops_[(step_ + age) % kFutureSteps] += text.dropsByAge[age];
-  }
-  if (cells < text.bytes.size()) {
-    const PercentRun last{text.lengths.back(), birth};
-    ForgetRun(last);
-    JoinInsertedRun(RingIndex(cells), last.length);
-  }
-  return step_ + text.halvingsToSingle;
+  std::copy_n(text.data(), first, ringBytes_.data() + aheadFront_);
+  std::copy_n(text.data() + first, cells - first, ringBytes_.data());
+  ringCells_ += cells;
+  aheadCells_ += cells;
+  frontReady_ += cells;
+  stretches_.push_front({cells, 0});
 }
 
-// Signs that text inserted before the cell at ends with become part of the
-// run that cell holds.
-void CMessageExpansion::JoinInsertedRun(size_t at, uint32_t length) {
-  PercentRun& joined = ringRuns_[at];
+const RunSummary& CMessageExpansion::SummaryFor(std::string_view text) {
+  for (const SummarizedText& summarized : summaries_) {
+    if (summarized.source == text) return summarized.summary;
+  }
+  SummarizedText& slot = summaries_[nextSummary_++ % summaries_.size()];
+  slot.source.assign(text);
+  slot.summary = SummarizeRuns(text);
+  return slot.summary;
+}
+
+void CMessageExpansion::InsertRaw(std::string_view text, int32_t slot) {
+  const RunSummary& summary = SummaryFor(text);
+  for (uint32_t age = 1; age <= kMaxAge; ++age) {
+    futureDrops_[(step_ + age) % kFutureSteps] += summary.dropsByAge[age];
+  }
+  const auto birth = static_cast<uint16_t>(step_);
+  size_t cells = summary.cells;
+  size_t rawSize = text.size();
+  if (text.back() == '%' && AheadStartsWithPercent()) {
+    const size_t runStart = text.find_last_not_of('%') + 1;  // npos + 1 is 0
+    const PercentRun last{static_cast<uint16_t>(rawSize - runStart), birth};
+    ForgetRun(last);
+    JoinInsertedRun(last.length);
+    rawSize = runStart;
+    --cells;
+  }
+  if (cells == 0) {
+    ReleaseTextSlot(slot);
+    return;
+  }
+  Stretch raw{cells, step_ + summary.halvingsToSingle};
+  raw.rawBegin = text.data();
+  raw.rawBytes = static_cast<uint32_t>(rawSize);
+  raw.rawHasLeadBytes = summary.hasLeadBytes;
+  raw.birth = birth;
+  raw.slot = slot;
+  stretches_.push_front(raw);
+  aheadCells_ += cells;
+  frontReady_ = 0;
+}
+
+// Signs that inserted text ends with become part of the run that the first
+// cell ahead holds.
+void CMessageExpansion::JoinInsertedRun(uint32_t length) {
+  PercentRun& joined = ringRuns_[RingIndex(0)];
   length += LengthNow(joined);
   ForgetRun(joined);
   joined = NewRun(length);
@@ -446,17 +658,81 @@ void CMessageExpansion::JoinInsertedRun(size_t at, uint32_t length) {
   holder.singlesFrom = std::max(holder.singlesFrom, step_ + HalvingsToSingle(length));
 }
 
+// Makes cells of the start of the first raw stretch, which the scan has
+// reached, and puts them in the ring after the cells before it.
+void CMessageExpansion::MakeFrontCells() {
+  size_t index = 0;
+  for (size_t before = 0; before < frontReady_; ++index) before += stretches_[index].cells;
+  Stretch& raw = stretches_[index];
+  std::array<uint8_t, kScanChunk> bytes;
+  std::array<PercentRun, kScanChunk> runs;
+  const auto [cells, end] =
+      WriteRawCells(raw.rawBegin, raw.RawEnd(), std::min(raw.cells, kScanChunk), raw.birth,
+                    bytes.data(), runs.data());
+  MakeRingRoom(cells);
+  const size_t oldFront = aheadFront_;
+  aheadFront_ = (aheadFront_ - cells) & (ringBytes_.size() - 1);
+  for (size_t i = 0; i < frontReady_; ++i) {
+    const size_t from = (oldFront + i) & (ringBytes_.size() - 1);
+    ringBytes_[RingIndex(i)] = ringBytes_[from];
+    ringRuns_[RingIndex(i)] = ringRuns_[from];
+  }
+  for (size_t i = 0; i < cells; ++i) {
+    ringBytes_[RingIndex(frontReady_ + i)] = bytes[i];
+    ringRuns_[RingIndex(frontReady_ + i)] = runs[i];
+  }
+  ringCells_ += cells;
+  const Stretch made{cells, raw.singlesFrom};
+  raw.cells -= cells;
+  raw.rawBytes -= static_cast<uint32_t>(end - raw.rawBegin);
+  raw.rawBegin = end;
+  if (raw.cells > 0) {
+    stretches_.insert(stretches_.begin() + static_cast<std::ptrdiff_t>(index), made);
+    frontReady_ += cells;
+    return;
+  }
+  ReleaseTextSlot(raw.slot);
+  raw = made;
+  RecountFrontReady();
+}
+
+// Makes all cells of the raw stretch at the back, whose runs the cut must
+// look at one by one.
+void CMessageExpansion::MakeBackCells() {
+  Stretch& raw = stretches_.back();
+  madeBytes_.resize(std::max(madeBytes_.size(), raw.cells));
+  madeRuns_.resize(madeBytes_.size());
+  raw.WriteCells(madeBytes_.data(), madeRuns_.data());
+  MakeRingRoom(raw.cells);
+  for (size_t i = 0; i < raw.cells; ++i) {
+    ringBytes_[RingIndex(ringCells_ + i)] = madeBytes_[i];
+    ringRuns_[RingIndex(ringCells_ + i)] = madeRuns_[i];
+  }
+  ringCells_ += raw.cells;
+  ReleaseTextSlot(raw.slot);
+  raw = Stretch{raw.cells, raw.singlesFrom};
+  RecountFrontReady();
+}
+
+void CMessageExpansion::RecountFrontReady() {
+  frontReady_ = 0;
+  for (const Stretch& stretch : stretches_) {
+    if (stretch.IsRaw()) return;
+    frontReady_ += stretch.cells;
+  }
+}
+
 void CMessageExpansion::MakeRingRoom(size_t cells) {
-  if (aheadSize_ + cells <= ringBytes_.size()) return;
+  if (ringCells_ + cells <= ringBytes_.size()) return;
   size_t capacity = 256;
-  while (capacity < aheadSize_ + cells) capacity *= 2;
+  while (capacity < ringCells_ + cells) capacity *= 2;
   std::vector<uint8_t> bytes(capacity);
   std::vector<PercentRun> runs(capacity);
-  const size_t first = std::min(aheadSize_, ringBytes_.size() - aheadFront_);
+  const size_t first = std::min(ringCells_, ringBytes_.size() - aheadFront_);
   std::copy_n(ringBytes_.data() + aheadFront_, first, bytes.data());
-  std::copy_n(ringBytes_.data(), aheadSize_ - first, bytes.data() + first);
+  std::copy_n(ringBytes_.data(), ringCells_ - first, bytes.data() + first);
   std::copy_n(ringRuns_.data() + aheadFront_, first, runs.data());
-  std::copy_n(ringRuns_.data(), aheadSize_ - first, runs.data() + first);
+  std::copy_n(ringRuns_.data(), ringCells_ - first, runs.data() + first);
   ringBytes_.swap(bytes);
   ringRuns_.swap(runs);
   aheadFront_ = 0;
@@ -465,8 +741,7 @@ void CMessageExpansion::MakeRingRoom(size_t cells) {
 // A run that ends the shown text and one that starts the text ahead are one
 // run from now on.
 void CMessageExpansion::JoinPercentsAtScanPosition() {
-  while (!shownBytes_.empty() && shownBytes_.back() == '%' && aheadSize_ > 0 &&
-         AheadByte(0) == '%') {
+  while (!shownBytes_.empty() && shownBytes_.back() == '%' && AheadStartsWithPercent()) {
     PercentRun& shown = shownRuns_.back();
     const PercentRun ahead = AheadRun(0);
     const uint32_t length = LengthNow(shown) + LengthNow(ahead);
@@ -482,35 +757,41 @@ void CMessageExpansion::JoinPercentsAtScanPosition() {
 void CMessageExpansion::CutToLimit() {
   if (totalBytes_ <= kMaxMessageBytes) return;
   size_t excess = totalBytes_ - kMaxMessageBytes;
-  while (excess > 0 && aheadSize_ > 0) {
-    Stretch& oldest = stretches_.back();
+  while (excess > 0 && aheadCells_ > 0) {
+    const Stretch& oldest = stretches_.back();
     if (oldest.singlesFrom <= step_) {
       const size_t cells = std::min(excess, oldest.cells);
       excess -= cells;
       DropAheadBack(cells, cells);
       continue;
     }
-    const size_t last = aheadSize_ - 1;
-    const uint8_t byte = AheadByte(last);
-    const uint32_t length = LengthOf(byte, AheadRun(last));
+    if (oldest.IsRaw()) {
+      MakeBackCells();
+      continue;
+    }
+    const size_t last = RingIndex(ringCells_ - 1);
+    const uint8_t byte = ringBytes_[last];
+    PercentRun& run = ringRuns_[last];
+    const uint32_t length = LengthOf(byte, run);
     if (length > excess) {  // only a run is longer than one byte
-      PercentRun& run = ringRuns_[RingIndex(last)];
       ForgetRun(run);
       run = NewRun(length - static_cast<uint32_t>(excess));
       totalBytes_ -= excess;
       tailLeads_ = 0;
       break;
     }
-    if (byte == '%') ForgetRun(AheadRun(last));
+    if (byte == '%') ForgetRun(run);
     excess -= length;
     DropAheadBack(1, length);
   }
   if (TailLeadBytes() % 2 == 1) DropAheadBack(1, 1);
 }
 
+// Cells leave the back of the text ahead.
 void CMessageExpansion::DropAheadBack(size_t cells, size_t bytes) {
-  aheadSize_ -= cells;
+  aheadCells_ -= cells;
   totalBytes_ -= bytes;
+  frontReady_ = std::min(frontReady_, aheadCells_);
   if (tailLeads_ && cells <= *tailLeads_) {
     *tailLeads_ -= cells;
   } else {
@@ -518,18 +799,42 @@ void CMessageExpansion::DropAheadBack(size_t cells, size_t bytes) {
   }
   Stretch& oldest = stretches_.back();
   oldest.cells -= cells;
-  if (oldest.cells == 0) stretches_.pop_back();
+  if (oldest.cells == 0) {
+    if (!oldest.IsRaw()) ringCells_ -= cells;
+    ReleaseTextSlot(oldest.slot);
+    stretches_.pop_back();
+  } else if (!oldest.IsRaw()) {
+    ringCells_ -= cells;
+  }
 }
 
 // Lead bytes right before the end of the text. They follow a non-lead byte
 // or the scan position, both of which start a character.
 size_t CMessageExpansion::TailLeadBytes() {
-  if (!tailLeads_) {
-    size_t leads = 0;
-    while (leads < aheadSize_ && IsCp932LeadByte(AheadByte(aheadSize_ - 1 - leads))) ++leads;
-    tailLeads_ = leads;
+  if (tailLeads_) return *tailLeads_;
+  size_t leads = 0;
+  size_t ringEnd = ringCells_;
+  for (auto stretch = stretches_.rbegin(); stretch != stretches_.rend(); ++stretch) {
+    size_t counted = 0;
+    if (stretch->IsRaw()) {
+      if (stretch->rawHasLeadBytes) {
+        const char* const end = AfterRawCells(stretch->rawBegin, stretch->RawEnd(), stretch->cells);
+        // Lead bytes are never '%', so each is a cell.
+        counted =
+            TrailingLeadBytes({stretch->rawBegin, static_cast<size_t>(end - stretch->rawBegin)});
+      }
+    } else {
+      ringEnd -= stretch->cells;
+      while (counted < stretch->cells &&
+             IsCp932LeadByte(ringBytes_[RingIndex(ringEnd + stretch->cells - 1 - counted)])) {
+        ++counted;
+      }
+    }
+    leads += counted;
+    if (counted < stretch->cells) break;
   }
-  return *tailLeads_;
+  tailLeads_ = leads;
+  return leads;
 }
 
 // A marker character that ends the shown text may start a marker with
@@ -541,8 +846,10 @@ void CMessageExpansion::StepBackOverMarkerChar() {
   MakeRingRoom(1);
   aheadFront_ = (aheadFront_ - 1) & (ringBytes_.size() - 1);
   ringBytes_[aheadFront_] = shownBytes_.back();
-  ++aheadSize_;
-  if (stretches_.empty()) stretches_.emplace_back();
+  ++ringCells_;
+  ++aheadCells_;
+  ++frontReady_;
+  if (stretches_.empty() || stretches_.front().IsRaw()) stretches_.emplace_front();
   ++stretches_.front().cells;
   shownBytes_.pop_back();
   shownRuns_.pop_back();
@@ -550,12 +857,22 @@ void CMessageExpansion::StepBackOverMarkerChar() {
 }
 
 std::string CMessageExpansion::Assemble() const {
-  std::string text(totalBytes_, '\0');
-  char* out = text.data();
-  out = WriteCells(out, shownBytes_.data(), shownRuns_.data(), shownBytes_.size());
-  const size_t first = std::min(aheadSize_, ringBytes_.size() - aheadFront_);
-  out = WriteCells(out, ringBytes_.data() + aheadFront_, ringRuns_.data() + aheadFront_, first);
-  WriteCells(out, ringBytes_.data(), ringRuns_.data(), aheadSize_ - first);
+  // Room for writing a short run of signs whole at the end.
+  std::string text(totalBytes_ + kSignsAtOnce, '\0');
+  char* out = WriteCells(text.data(), shownBytes_.data(), shownRuns_.data(), shownBytes_.size());
+  size_t ringAt = 0;
+  for (const Stretch& stretch : stretches_) {
+    if (stretch.IsRaw()) {
+      out = WriteRaw(out, stretch);
+      continue;
+    }
+    const size_t at = RingIndex(ringAt);
+    const size_t first = std::min(stretch.cells, ringBytes_.size() - at);
+    out = WriteCells(out, ringBytes_.data() + at, ringRuns_.data() + at, first);
+    out = WriteCells(out, ringBytes_.data(), ringRuns_.data(), stretch.cells - first);
+    ringAt += stretch.cells;
+  }
+  text.resize(totalBytes_);
   return text;
 }
 
@@ -568,9 +885,43 @@ char* CMessageExpansion::WriteCells(char* out, const uint8_t* bytes, const Perce
       *out++ = static_cast<char>(bytes[i]);
       continue;
     }
-    const uint32_t length = LengthNow(runs[i]);
-    std::memset(out, '%', length);
-    out += length;
+    out = WriteSigns(out, LengthNow(runs[i]));
+  }
+  return out;
+}
+
+// Writes count percent signs, as many as kSignsAtOnce past them too.
+char* WriteSigns(char* out, uint32_t count) {
+  static constexpr char kSigns[kSignsAtOnce + 1] = "%%%%%%%%%%%%%%%%";
+  if (count <= kSignsAtOnce) {
+    std::memcpy(out, kSigns, kSignsAtOnce);
+  } else {
+    std::memset(out, '%', count);
+  }
+  return out + count;
+}
+
+char* CMessageExpansion::WriteRaw(char* out, const Stretch& stretch) const {
+  const char* next = stretch.rawBegin;
+  if (stretch.singlesFrom <= step_) {
+    // Each cell is one byte; a sign that continues a run is written over.
+    char* const end = out + stretch.cells;
+    for (char before = 0; out != end; ++next) {
+      *out = *next;
+      out += *next != '%' || before != '%';
+      before = *next;
+    }
+    return out;
+  }
+  for (size_t cell = 0; cell < stretch.cells; ++cell) {
+    const char* const cellStart = next++;
+    if (*cellStart != '%') {
+      *out++ = *cellStart;
+      continue;
+    }
+    while (next != stretch.RawEnd() && *next == '%') ++next;
+    const auto length = static_cast<uint16_t>(next - cellStart);
+    out = WriteSigns(out, LengthNow(PercentRun{length, stretch.birth}));
   }
   return out;
 }

@@ -121,10 +121,12 @@ TEST_F(MessageFormatTest, UnreadableStringFails) {
 
 // Random templates and strings made of the bytes that matter (markers,
 // digits, percent signs, lead bytes, '@' as a trail byte), whose strings
-// bring in markers again, give the same text as the plain expansion.
+// bring in markers again, give the same text as the plain expansion. The
+// last alphabet makes runs of percent signs tens of signs long.
 TEST_F(MessageFormatTest, SameTextAsThePlainExpansion) {
   std::mt19937 random(20261213);
-  const std::string alphabets[] = {"@#$0123456789%%%a\x81\x82\x40", "%%%%%%$@1236"};
+  const std::string alphabets[] = {"@#$0123456789%%%a\x81\x82\x40", "%%%%%%$@1236",
+                                   std::string(40, '%') + "$@12\x81"};
   std::string alphabet;
   auto randomText = [&](size_t maxLength) {
     std::string text(std::uniform_int_distribution<size_t>(0, maxLength)(random), ' ');
@@ -133,7 +135,7 @@ TEST_F(MessageFormatTest, SameTextAsThePlainExpansion) {
   };
   for (int i = 0; i < 64; ++i) variables[i] = static_cast<int32_t>(random() % 300);
   for (int round = 0; round < 400; ++round) {
-    alphabet = alphabets[round % 2];
+    alphabet = alphabets[round % std::size(alphabets)];
     strings.clear();
     for (int address = 0; address < 300; address += 3) strings[address] = randomText(259);
     const std::string text = randomText(round % 4 == 0 ? 259 : 24);
