@@ -2,14 +2,15 @@
 // so that every line takes the full 256 substitutions and fills the 4096
 // bytes of working text. Templates and strings stay within their 259 bytes.
 // The regrowing cases read one string over and over; the chains read a
-// different string at every substitution.
+// different string at every substitution. A read copies the string out of
+// a table indexed by address, standing in for the target's memory.
 //
 //   build-release/bench/bin/bench_message_format
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "engine/message_format.h"
 
@@ -19,7 +20,7 @@ constexpr size_t kStringBytes = 259;
 
 struct Case {
   std::string text;
-  std::map<int32_t, std::string> strings;  // by the address that variable n holds: n
+  std::vector<std::string> strings;  // by the address that variable n holds: n
 };
 
 // The string at variable 1 starts with a marker that reads it again and is
@@ -28,7 +29,7 @@ struct Case {
 Case Regrowing(const std::string& lead, const std::string& filler) {
   std::string string = lead + "$1";
   while (string.size() + filler.size() <= kStringBytes) string += filler;
-  return {"x$1", {{1, string}}};
+  return {"x$1", {"", string}};
 }
 
 // The marker sits at the end of the string, so every substitution happens
@@ -36,13 +37,13 @@ Case Regrowing(const std::string& lead, const std::string& filler) {
 Case GrowingAtTheEnd() {
   std::string string(kStringBytes - 2, 'a');
   for (size_t i = 0; i < string.size(); i += 9) string[i] = '@';  // "@aaa": not a marker
-  return {"x$1", {{1, string + "$1"}}};
+  return {"x$1", {"", string + "$1"}};
 }
 
 // Every substitution reads a string it has not read before: variable n
 // holds address n, whose string starts with a marker for variable n + 1.
 Case ChainOfStrings(const std::string& filler) {
-  Case c{"x$1", {}};
+  Case c{"x$1", std::vector<std::string>(256)};
   for (int n = 1; n < 256; ++n) {
     std::string string = "$";
     string += std::to_string(n % 255 + 1);
@@ -55,11 +56,10 @@ Case ChainOfStrings(const std::string& filler) {
 void Expand(benchmark::State& state, const Case& c) {
   int32_t variables[256] = {};
   for (int n = 0; n < 256; ++n) variables[n] = n;
-  variables[2] = c.strings.count(2) ? 2 : 123456;
+  variables[2] = c.strings.size() > 2 ? 2 : 123456;
   const auto readString = [&](uint32_t address, std::string& out) {
-    const auto found = c.strings.find(static_cast<int32_t>(address));
-    if (found == c.strings.end()) return false;
-    out = found->second;
+    if (address >= c.strings.size()) return false;
+    out = c.strings[address];
     return true;
   };
   size_t shown = 0;

@@ -32,8 +32,13 @@
 //   kept as the stretches that substitutions inserted; once a stretch's runs
 //   are all single signs, each of its cells is one byte and the cut takes
 //   them by count.
+// - Most inserted text is pushed past the limit before the scan ever
+//   reaches it. A text with percent signs is kept raw, as it was read; what
+//   its runs take off the length as they halve is counted on bit masks, and
+//   its cells are made only where the scan or a cut that must look at runs
+//   reaches them.
 // - A "$n" string that brings in its own marker comes back again and again:
-//   its cells are worked out once and copied after that.
+//   its count is worked out once and reused after that.
 namespace {
 
 struct Marker {
@@ -890,6 +895,28 @@ char* CMessageExpansion::WriteCells(char* out, const uint8_t* bytes, const Perce
   return out;
 }
 
+// Writes the first count cells of raw text whose runs of percent signs are
+// all single signs by now: each sign that continues a run is left out.
+char* WriteSingleSignCells(char* out, const char* raw, size_t rawBytes, size_t count) {
+  TextMask signs;
+  MarkPercentSigns({raw, rawBytes}, signs);
+  uint64_t signBefore = 0;
+  for (const char* block = raw; count > 0; block += 64) {
+    const uint64_t blockSigns = signs[static_cast<size_t>(block - raw) / 64];
+    const uint64_t continuing = blockSigns & (blockSigns << 1 | signBefore);
+    signBefore = blockSigns >> 63;
+    if (continuing == 0 && count >= 64) {
+      out = std::copy_n(block, 64, out);
+      count -= 64;
+      continue;
+    }
+    for (uint64_t kept = ~continuing; kept != 0 && count > 0; kept &= kept - 1, --count) {
+      *out++ = block[std::countr_zero(kept)];
+    }
+  }
+  return out;
+}
+
 // Writes count percent signs, as many as kSignsAtOnce past them too.
 char* WriteSigns(char* out, uint32_t count) {
   static constexpr char kSigns[kSignsAtOnce + 1] = "%%%%%%%%%%%%%%%%";
@@ -903,16 +930,8 @@ char* WriteSigns(char* out, uint32_t count) {
 
 char* CMessageExpansion::WriteRaw(char* out, const Stretch& stretch) const {
   const char* next = stretch.rawBegin;
-  if (stretch.singlesFrom <= step_) {
-    // Each cell is one byte; a sign that continues a run is written over.
-    char* const end = out + stretch.cells;
-    for (char before = 0; out != end; ++next) {
-      *out = *next;
-      out += *next != '%' || before != '%';
-      before = *next;
-    }
-    return out;
-  }
+  if (stretch.singlesFrom <= step_)
+    return WriteSingleSignCells(out, stretch.rawBegin, stretch.rawBytes, stretch.cells);
   for (size_t cell = 0; cell < stretch.cells; ++cell) {
     const char* const cellStart = next++;
     if (*cellStart != '%') {
