@@ -42,7 +42,7 @@ enum class PlannedOp : uint8_t {
   kNeverHolds,
   kLabel,
   kGoto,        // a plain jump to a label that exists
-  kAssignment,  // memory operands or a bad variable index
+  kAssignment,  // memory operands or destinations, or a bad variable index
   kCondition,   // likewise
   kJump,        // calls, and jumps that fail
   kExecute,     // the line's own Execute
