@@ -4,13 +4,16 @@
 // by a one-page gap, into its own window (which starts at its executable
 // when it is position-independent) and walks itself, once with a query that
 // reads /proc/PID/maps afresh each time and once with a walk that reads it
-// once.
+// once. Beside them, the raw read of the same maps file: the kernel's part
+// of a walk, which grows with the mappings too, and the floor of a walk.
 //
-//   build-release/bin/bench_region_walk
+//   build-release/bench/bin/bench_region_walk
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -61,40 +64,64 @@ int64_t WalkWindow(Query query) {
   return regions;
 }
 
+// Maps the pages, then runs walk over the own process once per iteration;
+// the sum of what the walks return.
 template <typename Walk>
-void WalkOwnWindow(benchmark::State& state, Walk walk) {
+int64_t WalkOwnWindow(benchmark::State& state, Walk walk) {
   CLinuxProcessServices services;
   std::shared_ptr<CProcessHandle> handle = services.OpenProcess(static_cast<uint32_t>(getpid()));
   if (!handle) {
     state.SkipWithError("cannot open own process");
-    return;
+    return 0;
   }
   CSpacedPages pages(handle->WindowBase(), static_cast<int>(state.range(0)));
   if (!pages.Ok()) {
     state.SkipWithError("the pages could not be mapped into the window");
-    return;
+    return 0;
   }
-  int64_t regions = 0;
-  for (auto _ : state) regions += walk(*handle);
-  state.counters["regions/walk"] = static_cast<double>(regions) / state.iterations();
+  int64_t total = 0;
+  for (auto _ : state) total += walk(*handle);
+  return total;
+}
+
+void ReportRegionsPerWalk(benchmark::State& state, int64_t regions) {
+  state.counters["regions/walk"] =
+      static_cast<double>(regions) / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
 }
 
 // Every query reads the mappings from the top.
 void BM_RegionWalkQueryEach(benchmark::State& state) {
-  WalkOwnWindow(state, [](CProcessHandle& handle) {
+  const int64_t regions = WalkOwnWindow(state, [](CProcessHandle& handle) {
     return WalkWindow([&](uint32_t address) { return handle.QueryRegion(address); });
   });
+  ReportRegionsPerWalk(state, regions);
 }
 BENCHMARK(BM_RegionWalkQueryEach)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 // One read of the mappings answers the whole walk.
 void BM_RegionWalkOneRead(benchmark::State& state) {
-  WalkOwnWindow(state, [](CProcessHandle& handle) {
+  const int64_t regions = WalkOwnWindow(state, [](CProcessHandle& handle) {
     const std::unique_ptr<CRegionWalk> walk = handle.BeginRegionWalk();
     return WalkWindow([&](uint32_t address) { return walk->QueryRegion(address); });
   });
+  ReportRegionsPerWalk(state, regions);
 }
 BENCHMARK(BM_RegionWalkOneRead)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// Only the read of the maps file: opened, read to its end in 64 KiB
+// pieces, closed.
+void BM_MapsRawRead(benchmark::State& state) {
+  const int64_t bytes = WalkOwnWindow(state, [](CProcessHandle&) {
+    static char buffer[64 * 1024];
+    int64_t length = 0;
+    const int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) length += got;
+    close(fd);
+    return length;
+  });
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_MapsRawRead)->Arg(300)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,7 @@
 
 #include "engine/code_engine.h"
 #include "engine/line_ops.h"
+#include "engine/run_plan.h"
 #include "platform/text_codec.h"
 
 namespace {
@@ -20,12 +21,23 @@ class CRunningCodeScope {
   CCode*& slot_;
 };
 
+// The planned operations on two values; the constant operator folds away.
+inline void Calculate(const PlannedLine& line, uint8_t op, bool isSigned) {
+  *line.dest = static_cast<int32_t>(line_ops::Arithmetic(op, static_cast<uint32_t>(*line.a),
+                                                         static_cast<uint32_t>(*line.b), isSigned));
+}
+
+inline bool Holds(const PlannedLine& line, uint8_t compare, bool isSigned) {
+  return line_ops::Compare(compare, static_cast<uint32_t>(*line.a), static_cast<uint32_t>(*line.b),
+                           isSigned);
+}
+
 }  // namespace
 
 bool CCodeEngine::Run(CCode& code) {
-  const std::vector<std::unique_ptr<CCodeLine>>& lines = code.lines;
-  if (lines.empty()) return true;
+  if (code.lines.empty()) return true;
   CRunningCodeScope scope(runningCode_, code);
+  const CRunPlan plan(code, variables);
 
   callDepth = 0;
   pageValid = false;
@@ -48,35 +60,110 @@ bool CCodeEngine::Run(CCode& code) {
     count = steps;
     skip = skipNext;
   };
-  const int32_t lineCount = static_cast<int32_t>(lines.size());
+  const int32_t lineCount = plan.size();
   // No line changes the run settings.
   const bool stepLimited = stepLimitOn;
   const uint32_t stepLimit = maxSteps;
 
   while (next != kNoLine) {
-    CCodeLine& line = *lines[next];
+    const PlannedLine& line = plan[next];
     next = next + 1 < lineCount ? next + 1 : kNoLine;
     if (skip) {
       skip = false;
       ++index;
       continue;
     }
-    int done;
-    switch (line.kind) {
-      case kAssignLine:
-        done = line_ops::Assign(*this, static_cast<const CAssignLine&>(line));
+    int done = 1;
+    switch (line.op) {
+      case PlannedOp::kAdd:
+        Calculate(line, kOpAdd, false);
         break;
-      case kConditionLine: {
+      case PlannedOp::kSub:
+        Calculate(line, kOpSub, false);
+        break;
+      case PlannedOp::kMul:
+        Calculate(line, kOpMul, false);
+        break;
+      case PlannedOp::kDivUnsigned:
+        Calculate(line, kOpDiv, false);
+        break;
+      case PlannedOp::kDivSigned:
+        Calculate(line, kOpDiv, true);
+        break;
+      case PlannedOp::kModUnsigned:
+        Calculate(line, kOpMod, false);
+        break;
+      case PlannedOp::kModSigned:
+        Calculate(line, kOpMod, true);
+        break;
+      case PlannedOp::kAnd:
+        Calculate(line, kOpAnd, false);
+        break;
+      case PlannedOp::kOr:
+        Calculate(line, kOpOr, false);
+        break;
+      case PlannedOp::kShl:
+        Calculate(line, kOpShl, false);
+        break;
+      case PlannedOp::kShrUnsigned:
+        Calculate(line, kOpShr, false);
+        break;
+      case PlannedOp::kShrSigned:
+        Calculate(line, kOpShr, true);
+        break;
+      case PlannedOp::kFirst:
+        *line.dest = *line.a;
+        break;
+      case PlannedOp::kEqual:
+        skip = !Holds(line, kCmpEq, false);
+        break;
+      case PlannedOp::kNotEqual:
+        skip = !Holds(line, kCmpNe, false);
+        break;
+      case PlannedOp::kGreaterEqualUnsigned:
+        skip = !Holds(line, kCmpGe, false);
+        break;
+      case PlannedOp::kGreaterEqualSigned:
+        skip = !Holds(line, kCmpGe, true);
+        break;
+      case PlannedOp::kLessEqualUnsigned:
+        skip = !Holds(line, kCmpLe, false);
+        break;
+      case PlannedOp::kLessEqualSigned:
+        skip = !Holds(line, kCmpLe, true);
+        break;
+      case PlannedOp::kGreaterUnsigned:
+        skip = !Holds(line, kCmpGt, false);
+        break;
+      case PlannedOp::kGreaterSigned:
+        skip = !Holds(line, kCmpGt, true);
+        break;
+      case PlannedOp::kLessUnsigned:
+        skip = !Holds(line, kCmpLt, false);
+        break;
+      case PlannedOp::kLessSigned:
+        skip = !Holds(line, kCmpLt, true);
+        break;
+      case PlannedOp::kNeverHolds:
+        skip = true;
+        break;
+      case PlannedOp::kLabel:
+        break;
+      case PlannedOp::kGoto:
+        index = line.gotoLabel;
+        next = line.gotoNext;
+        break;
+      case PlannedOp::kAssignment:
+        done = line_ops::Assign(*this, static_cast<const CAssignLine&>(*line.line));
+        break;
+      case PlannedOp::kCondition: {
         bool holds = false;
-        done = line_ops::Condition(*this, static_cast<const CConditionLine&>(line), holds);
+        done = line_ops::Condition(*this, static_cast<const CConditionLine&>(*line.line), holds);
         skip = done && !holds;
         break;
       }
-      case kLabelLine:
-        done = 1;
-        break;
-      case kJumpLine: {
-        const auto& jump = static_cast<const CJumpLine&>(line);
+      case PlannedOp::kJump: {
+        const auto& jump = static_cast<const CJumpLine&>(*line.line);
         nextLine = next;
         lineIndex = index;
         done = CCodeEngine::JumpTo(jump.target, jump.isCall != 0);
@@ -84,9 +171,9 @@ bool CCodeEngine::Run(CCode& code) {
         index = lineIndex;
         break;
       }
-      default:
+      case PlannedOp::kExecute:
         store();
-        done = line.Execute();
+        done = line.line->Execute();
         load();
         break;
     }
@@ -120,18 +207,8 @@ int CCodeEngine::JumpTo(int target, bool isCall) {
     }
     callStack[callDepth++] = lineIndex;
   }
-  if (!runningCode_) {
-    errorCode = kErrLabelNotFound;
-    return 0;
-  }
   // The line after the label runs next; a label on the last line ends the run.
-  const int64_t lineCount = static_cast<int64_t>(runningCode_->lines.size());
-  const int64_t after = int64_t{target} + 1;
-  if (after == lineCount) {
-    nextLine = kNoLine;
-  } else if (after >= 0 && after < lineCount) {
-    nextLine = static_cast<int32_t>(after);
-  } else {
+  if (!runningCode_ || !LineAfterLabel(target, runningCode_->lines.size(), nextLine)) {
     errorCode = kErrLabelNotFound;
     return 0;
   }

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <climits>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,38 +32,62 @@ void CloseIfOpen(int& fd) {
 
 // Calls visit(line) for each line of the file until visit returns false,
 // so that a lookup near the bottom of the address space stops reading early.
+// The lines pass through buffer, read a buffer's length at a time; a line
+// longer than buffer is visited with its first buffer.size() bytes only,
+// which is where a mapping's range stands.
 template <typename Visit>
-bool ForEachLine(int fd, Visit visit) {
-  std::string pending;
-  char chunk[16384];
+bool ForEachLine(int fd, std::span<char> buffer, Visit visit) {
+  size_t held = 0;        // the start of an unfinished line, at the buffer's front
+  bool skipping = false;  // dropping the rest of a line longer than the buffer
   for (;;) {
-    ssize_t got = read(fd, chunk, sizeof chunk);
+    const ssize_t got = read(fd, buffer.data() + held, buffer.size() - held);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) break;
-    pending.append(chunk, static_cast<size_t>(got));
-    size_t begin = 0;
-    for (size_t newline; (newline = pending.find('\n', begin)) != std::string::npos;
-         begin = newline + 1) {
-      if (!visit(std::string_view(pending).substr(begin, newline - begin))) return true;
+    const char* line = buffer.data();
+    const char* end = line + held + got;
+    while (const void* found = memchr(line, '\n', static_cast<size_t>(end - line))) {
+      const char* newline = static_cast<const char*>(found);
+      if (!skipping && !visit(std::string_view(line, static_cast<size_t>(newline - line)))) {
+        return true;
+      }
+      skipping = false;
+      line = newline + 1;
     }
-    pending.erase(0, begin);
+    held = skipping ? 0 : static_cast<size_t>(end - line);
+    if (held == buffer.size()) {
+      if (!visit(std::string_view(buffer.data(), held))) return true;
+      skipping = true;
+      held = 0;
+    }
+    std::memmove(buffer.data(), line, held);
   }
-  if (!pending.empty()) visit(std::string_view(pending));
+  if (held > 0) visit(std::string_view(buffer.data(), held));
   return true;
+}
+
+// A lookup usually stops within the first lines; a walk reads them all.
+constexpr size_t kLookupBufferBytes = 16 * 1024;
+constexpr size_t kWalkBufferBytes = 64 * 1024;
+
+// Room for a walk's mappings: as many as the last walk read, and some more,
+// so that the list is not grown and copied on the way.
+size_t ExpectedMappings(size_t lastWalk) {
+  return lastWalk + lastWalk / 8 + 64;
 }
 
 // The first mapping that does not end before address decides its region;
 // the lines before it are passed over and those after it not read.
 std::optional<MemoryRegion> FindRegion(int mapsFd, const CAddressWindow& window, uint32_t address) {
-  std::optional<Mapping> next;
+  std::optional<MappingRange> next;
   bool anyMapping = false;
-  bool readOk = ForEachLine(mapsFd, [&](std::string_view line) {
-    std::optional<Mapping> mapping = ParseMapsLine(line);
+  char buffer[kLookupBufferBytes];
+  bool readOk = ForEachLine(mapsFd, buffer, [&](std::string_view line) {
+    std::optional<MappingRange> mapping = ParseMapsLineRange(line);
     if (!mapping) return true;
     anyMapping = true;
     if (window.EndsBefore(mapping->end, address)) return true;
-    next = std::move(mapping);
+    next = mapping;
     return false;
   });
   if (!readOk || !anyMapping) return std::nullopt;
@@ -202,8 +227,9 @@ bool CLinuxProcessHandle::MappingsReadable(uint64_t address, size_t length) cons
   if (!readable) {
     if (lseek(mapsFd_, 0, SEEK_SET) != 0) return false;
     CReadableCover cover(address, end);
-    ForEachLine(mapsFd_, [&](std::string_view line) {
-      std::optional<Mapping> mapping = ParseMapsLine(line);
+    char buffer[kLookupBufferBytes];
+    ForEachLine(mapsFd_, buffer, [&](std::string_view line) {
+      std::optional<MappingRange> mapping = ParseMapsLineRange(line);
       return !mapping || cover.Take(*mapping);
     });
     readable = cover.Readable();
@@ -266,13 +292,16 @@ std::unique_ptr<CRegionWalk> CLinuxProcessHandle::BeginRegionWalk() {
   int mapsFd = IsOpen() ? open(ProcPath(pid_, "maps").c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (mapsFd >= 0) {
     std::vector<MappingRange> mappings;
-    const bool readOk = ForEachLine(mapsFd, [&](std::string_view line) {
+    mappings.reserve(ExpectedMappings(walkMappings_.load(std::memory_order_relaxed)));
+    char buffer[kWalkBufferBytes];
+    const bool readOk = ForEachLine(mapsFd, buffer, [&](std::string_view line) {
       if (std::optional<MappingRange> mapping = ParseMapsLineRange(line)) {
         mappings.push_back(*mapping);
       }
       return true;
     });
     close(mapsFd);
+    walkMappings_.store(mappings.size(), std::memory_order_relaxed);
     // As after a query, the mappings are the target's only if it has not
     // exited after they were read. A target that exits during the walk
     // fails the reads that follow, as it would between a query and a read.

@@ -10,6 +10,7 @@
 // when it is opened (see CAddressWindow).
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "process/address_window.h"
@@ -64,4 +65,5 @@ class CLinuxProcessHandle : public CProcessHandle {
   int mapsFd_ = -1;  // the descriptor path's /proc/PID/maps
   MemoryPath path_;
   CAddressWindow window_;
+  std::atomic<size_t> walkMappings_{0};  // how many mappings the last walk read
 };

@@ -3,7 +3,6 @@
 #include <sys/ioctl.h>
 
 #include <cerrno>
-#include <charconv>
 
 namespace {
 
@@ -38,20 +37,40 @@ std::string_view SkipField(std::string_view rest) {
   return next == std::string_view::npos ? std::string_view{} : rest.substr(next);
 }
 
+// Reads hexadecimal digits from p on (at least one, the value within 64
+// bits) and leaves p after them.
+bool ParseHex(const char*& p, const char* last, uint64_t& value) {
+  const char* first = p;
+  value = 0;
+  for (; p != last; ++p) {
+    const char c = *p;
+    unsigned digit;
+    if (c >= '0' && c <= '9') {
+      digit = static_cast<unsigned>(c - '0');
+    } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
+      digit = static_cast<unsigned>((c | 0x20) - 'a' + 10);
+    } else {
+      break;
+    }
+    if (value >> 60) return false;
+    value = value << 4 | digit;
+  }
+  return p != first;
+}
+
 // The start and end, and where the permissions begin; nullopt for a line
 // that is not a mapping.
 std::optional<MappingRange> ParseRange(std::string_view line, size_t& permsAt) {
   MappingRange range;
   const char* p = line.data();
   const char* last = p + line.size();
-  auto [afterStart, e1] = std::from_chars(p, last, range.start, 16);
-  if (e1 != std::errc() || afterStart == last || *afterStart != '-') return std::nullopt;
-  auto [afterEnd, e2] = std::from_chars(afterStart + 1, last, range.end, 16);
-  if (e2 != std::errc() || last - afterEnd < 3 || *afterEnd != ' ') return std::nullopt;
+  if (!ParseHex(p, last, range.start) || p == last || *p != '-') return std::nullopt;
+  ++p;
+  if (!ParseHex(p, last, range.end) || last - p < 3 || *p != ' ') return std::nullopt;
   if (range.end <= range.start) return std::nullopt;
-  range.readable = afterEnd[1] == 'r';
-  range.writable = afterEnd[2] == 'w';
-  permsAt = static_cast<size_t>(afterEnd + 1 - p);
+  range.readable = p[1] == 'r';
+  range.writable = p[2] == 'w';
+  permsAt = static_cast<size_t>(p + 1 - line.data());
   return range;
 }
 

@@ -391,6 +391,41 @@ TEST_F(InterpreterTest, ConditionsCompareSignedOrUnsigned) {
   }
 }
 
+// A run carries out assignments and conditions on variables and literals
+// by its own route; each must give what the line computes when it executes
+// alone.
+TEST_F(InterpreterTest, RunsComputeWhatEachLineComputesAlone) {
+  const int32_t values[] = {0, 1, 2, 7, -1, -7, 31, 32, 33, 63, INT_MAX, INT_MIN};
+  for (const bool isSigned : {false, true}) {
+    const Typed typed = isSigned ? kS32 : kU32;
+    for (const int32_t a : values) {
+      for (const int32_t b : values) {
+        for (uint8_t op = kOpAdd; op <= kOpShr + 1; ++op) {
+          engine.variables[0] = a;
+          auto code = CodeOf(Assign(ToVar(2), Var(0), op, Hex(b), typed));
+          ASSERT_TRUE(Run(*code));
+          const int32_t ran = engine.variables[2];
+          engine.variables[2] = 0;
+          ASSERT_EQ(code->lines[0]->Execute(), 1);
+          EXPECT_EQ(ran, engine.variables[2])
+              << a << " op " << int{op} << " " << b << " " << isSigned;
+        }
+        for (uint8_t compare = kCmpEq; compare <= kCmpLt + 1; ++compare) {
+          engine.variables[1] = b;
+          engine.variables[2] = 0;
+          auto code = CodeOf(Condition(Dec(a), compare, Var(1), {kWidth32, isSigned}),
+                             Copy(ToVar(2), Dec(1)));
+          ASSERT_TRUE(Run(*code));
+          engine.skipNext = false;
+          ASSERT_EQ(code->lines[0]->Execute(), 1);
+          EXPECT_EQ(engine.variables[2] == 1, !engine.skipNext)
+              << a << " cmp " << int{compare} << " " << b << " " << isSigned;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(InterpreterTest, ConditionOnAByteOfMemory) {
   target.PokeValue<uint8_t>(kData, 0xFF);
   auto code = CodeOf(Condition(Mem(kData), kCmpLt, Dec(0), kS8), Copy(ToVar(0), Dec(1)),

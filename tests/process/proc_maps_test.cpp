@@ -1,6 +1,6 @@
-// Deciding from the lines of /proc/PID/maps whether a range may be read, as
-// the descriptor path does where the kernel cannot be asked one mapping at a
-// time (before Linux 6.11).
+// The lines of /proc/PID/maps as mappings, and deciding from them whether a
+// range may be read, as the descriptor path does where the kernel cannot be
+// asked one mapping at a time (before Linux 6.11).
 #include "process/proc_maps.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +42,38 @@ TEST(ReadableCoverTest, OnlyReadableMappingsWithoutGapsCoverARange) {
       {"the last mapping", 0x500000, 0x1000, true},
   };
   for (const Case& c : cases) EXPECT_EQ(Readable(c.address, c.length), c.readable) << c.what;
+}
+
+TEST(ProcMapsTest, ALineIsAMappingWhenItStartsWithTwoHexAddressesInOrder) {
+  struct Case {
+    const char* line;
+    std::optional<MappingRange> range;
+  };
+  const Case cases[] = {
+      {"7f00a000-7f00b000 r-xp 00000000 08:01 11 /usr/bin/game",
+       {{0x7f00a000, 0x7f00b000, true, false}}},
+      {"7F00A000-7F00C000 -w-p 00000000 00:00 0", {{0x7f00a000, 0x7f00c000, false, true}}},
+      {"0-ffffffffffffffff rw-p 0 0:0 0", {{0, UINT64_MAX, true, true}}},
+      {"00000000000000000001000-2000 r--p", {{0x1000, 0x2000, true, false}}},
+      {"1-10000000000000002 rw-p 0 0:0 0", std::nullopt},
+      {"-2000 r--p", std::nullopt},
+      {"1000- r--p", std::nullopt},
+      {"1000+2000 r--p", std::nullopt},
+      {"g000-2000 r--p", std::nullopt},
+      {"1000-2000", std::nullopt},
+      {"1000-2000r--p", std::nullopt},
+      {"2000-2000 r--p", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const std::optional<MappingRange> range = ParseMapsLineRange(c.line);
+    ASSERT_EQ(range.has_value(), c.range.has_value()) << c.line;
+    if (!range) continue;
+    EXPECT_EQ(range->start, c.range->start) << c.line;
+    EXPECT_EQ(range->end, c.range->end) << c.line;
+    EXPECT_EQ(range->readable, c.range->readable) << c.line;
+    EXPECT_EQ(range->writable, c.range->writable) << c.line;
+  }
 }
 
 }  // namespace
