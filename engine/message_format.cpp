@@ -317,9 +317,9 @@ struct Stretch {
   size_t cells = 0;
   uint32_t singlesFrom = 0;
   // A raw stretch: its cells are the first ones of the rawBytes bytes at
-  // rawBegin (the cut drops cells at the back by count alone); when they
-  // were inserted, and the text slot that holds them (none for the
-  // template).
+  // rawBegin (the cut drops cells at the back by count alone, unless the
+  // text has lead bytes); when they were inserted, and the text slot that
+  // holds them (none for the template).
   const char* rawBegin = nullptr;
   uint32_t rawBytes = 0;
   int32_t slot = -1;
@@ -333,13 +333,13 @@ struct Stretch {
   }
 };
 
-// The end of the first count cells of the raw text from begin to end.
-const char* AfterRawCells(const char* begin, const char* end, size_t count) {
-  for (; count > 0 && begin != end; --count) {
-    if (*begin++ != '%') continue;
-    while (begin != end && *begin == '%') ++begin;
+// The start of the last count cells of the raw text from begin to end.
+const char* BeforeRawCells(const char* begin, const char* end, size_t count) {
+  for (; count > 0; --count) {
+    if (*--end != '%') continue;
+    while (end != begin && end[-1] == '%') --end;
   }
-  return begin;
+  return end;
 }
 
 constexpr size_t kSignsAtOnce = 16;
@@ -810,6 +810,10 @@ void CMessageExpansion::DropAheadBack(size_t cells, size_t bytes) {
     stretches_.pop_back();
   } else if (!oldest.IsRaw()) {
     ringCells_ -= cells;
+  } else if (oldest.rawHasLeadBytes) {
+    // Where the cells end is needed to count lead bytes at the back.
+    const char* const end = BeforeRawCells(oldest.rawBegin, oldest.RawEnd(), cells);
+    oldest.rawBytes = static_cast<uint32_t>(end - oldest.rawBegin);
   }
 }
 
@@ -823,10 +827,8 @@ size_t CMessageExpansion::TailLeadBytes() {
     size_t counted = 0;
     if (stretch->IsRaw()) {
       if (stretch->rawHasLeadBytes) {
-        const char* const end = AfterRawCells(stretch->rawBegin, stretch->RawEnd(), stretch->cells);
         // Lead bytes are never '%', so each is a cell.
-        counted =
-            TrailingLeadBytes({stretch->rawBegin, static_cast<size_t>(end - stretch->rawBegin)});
+        counted = TrailingLeadBytes({stretch->rawBegin, stretch->rawBytes});
       }
     } else {
       ringEnd -= stretch->cells;
