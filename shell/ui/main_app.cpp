@@ -41,13 +41,16 @@ bool CMainApp::InitInstance(CCodeEngine& engine) {
                    [this](int id) {
                      if (id == kIdAppAbout) OnAppAbout();
                    });
+  // The memory editor is made hidden before the event loop starts, after
+  // the main window has been asked onto the screen, so that it does not
+  // hold that window back.
+  mainFrame_->show();
   memEditFrame_ = std::make_unique<CMemEditFrm>(memEditState_, engine.UiServices());
   memEditFrame_->resize(ScaledSize(*memEditFrame_, kMemEditWidth, kMemEditHeight));
   mainFrame_->SetMemEditFrame(memEditFrame_.get());
   memEditFrame_->openPointerScan = [this](uint32_t address) {
     mainFrame_->View().OpenPointerScan(address);
   };
-  mainFrame_->show();
   return true;
 }
 
