@@ -225,6 +225,8 @@ bool CLinuxProcessHandle::MappingsReadable(uint64_t address, size_t length) cons
   const uint64_t end = address + length;
   std::optional<bool> readable = QueryRangeReadable(mapsFd_, address, end);
   if (!readable) {
+    // The file offset is shared by the threads of a search that read at once.
+    const std::lock_guard lock(mapsFileMutex_);
     if (lseek(mapsFd_, 0, SEEK_SET) != 0) return false;
     CReadableCover cover(address, end);
     char buffer[kLookupBufferBytes];

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 #include "process/address_window.h"
 #include "process/process_services.h"
@@ -63,6 +64,7 @@ class CLinuxProcessHandle : public CProcessHandle {
   int pidFd_;
   int memFd_;
   int mapsFd_ = -1;  // the descriptor path's /proc/PID/maps
+  mutable std::mutex mapsFileMutex_;
   MemoryPath path_;
   CAddressWindow window_;
   std::atomic<size_t> walkMappings_{0};  // how many mappings the last walk read

@@ -50,6 +50,7 @@ class CProcessHandle {
   virtual uint64_t WindowBase() const { return 0; }
   // False once the process has exited (a zombie is not alive) or the handle was closed.
   virtual bool IsAlive() = 0;
+  // Safe to call from several threads at once (a search reads in shares).
   virtual bool Read(uint32_t address, void* dest, size_t length) = 0;
   virtual bool Write(uint32_t address, const void* src, size_t length) = 0;
   // The region that holds address; nullopt when the target cannot be queried.

@@ -14,6 +14,7 @@
 #include "platform/number_text.h"
 #include "platform/ui_services.h"
 #include "process/process_services.h"
+#include "search/scan_shares.h"
 #include "search/value_text.h"
 #include "search/vector_scan.h"
 
@@ -59,6 +60,19 @@ std::string Printf(const char* format, auto value) {
 
 bool ReadFrom(CProcessHandle* target, uint64_t address, void* dest, size_t length) {
   return target && target->Read(static_cast<uint32_t>(address), dest, length);
+}
+
+// Reads a piece of whole pages at once or, failing that, page by page up to
+// the first page that cannot be read; the bytes read.
+uint32_t ReadUpToFailure(CProcessHandle* target, const ReadPiece& piece, uint8_t* dest,
+                         uint32_t pageSize) {
+  if (ReadFrom(target, piece.address, dest, piece.length)) return piece.length;
+  uint32_t done = 0;
+  while (done < piece.length &&
+         ReadFrom(target, uint64_t{piece.address} + done, dest + done, pageSize)) {
+    done += pageSize;
+  }
+  return done;
 }
 
 template <typename T>
@@ -536,47 +550,127 @@ SearchOutcome CSearchEngine::RunSearch(const SearchParams& params, bool snapshot
 void CSearchEngine::StartHitList() {
   hits_.clear();
   hits_.reserve(kInitialHitCapacity);
-  readBuffer_.resize(std::max(kLargeReadSize, kBlockSize) + pageSize_);
 }
 
-template <typename T, typename Test>
-bool CSearchEngine::ScanRegionForValue(const Region& region, const Test& test, uint32_t step) {
-  uint8_t* buffer = readBuffer_.data();
-  const uint64_t end = uint64_t{region.base} + region.length;
-  for (uint64_t piece = region.base; piece < end; piece += kLargeReadSize) {
-    // Whole pages, as page-by-page reading reads them.
-    const uint64_t pieceEnd = std::min<uint64_t>(end, piece + kLargeReadSize);
-    const uint64_t readLength = (pieceEnd - piece + pageSize_ - 1) / pageSize_ * pageSize_;
-    const bool wholePiece = ReadTarget(static_cast<uint32_t>(piece), buffer, readLength);
-    for (uint64_t page = piece; page < pieceEnd; page += pageSize_) {
-      const uint8_t* bytes = buffer + (page - piece);
-      if (!wholePiece && !ReadTarget(static_cast<uint32_t>(page), buffer, pageSize_)) {
-        Debug(kDebugPageReadFailed);
-        return true;  // the rest of the region is skipped
-      }
-      if (!wholePiece) bytes = buffer;
-      const auto examined = static_cast<uint32_t>(std::min<uint64_t>(pageSize_, end - page));
-      if (!ScanPageForValue<T>(scanKind_, bytes, static_cast<uint32_t>(page), examined, step, test,
-                               hits_)) {
-        return false;
-      }
+std::vector<CSearchEngine::Region> CSearchEngine::RegionsOf(std::string_view startText,
+                                                            std::string_view endText) {
+  std::vector<Region> regions;
+  WalkRange(startText, endText, [&](const Region& region) {
+    regions.push_back(region);
+    return true;
+  });
+  return regions;
+}
+
+// Each region in large reads of whole pages, as page-by-page reading reads
+// them.
+std::vector<ReadPiece> CSearchEngine::ValueSearchPieces(const std::vector<Region>& regions) const {
+  std::vector<ReadPiece> pieces;
+  for (uint32_t i = 0; i < regions.size(); ++i) {
+    const uint64_t end = uint64_t{regions[i].base} + regions[i].length;
+    for (uint64_t piece = regions[i].base; piece < end; piece += kLargeReadSize) {
+      const uint64_t pieceEnd = std::min<uint64_t>(end, piece + kLargeReadSize);
+      const uint64_t readLength = (pieceEnd - piece + pageSize_ - 1) / pageSize_ * pageSize_;
+      pieces.push_back({static_cast<uint32_t>(piece), static_cast<uint32_t>(readLength), i});
+    }
+  }
+  return pieces;
+}
+
+size_t CSearchEngine::ShareCount(const std::vector<ReadPiece>& pieces) const {
+  if (shareCount_ != 0) return shareCount_;
+  uint64_t bytes = 0;
+  for (const ReadPiece& piece : pieces) bytes += piece.length;
+  return AutomaticShareCount(bytes);
+}
+
+// Runs scan(range, buffer, result) for each share of the pieces, each with
+// a buffer of its own that holds the longest piece.
+template <typename ScanShare>
+std::vector<CSearchEngine::ShareResult> CSearchEngine::ScanInShares(
+    const std::vector<ReadPiece>& pieces, const std::vector<ShareRange>& ranges,
+    ScanShare scanShare) {
+  uint32_t longest = 0;
+  for (const ReadPiece& piece : pieces) longest = std::max(longest, piece.length);
+  if (shareBuffers_.size() < ranges.size()) shareBuffers_.resize(ranges.size());
+  std::vector<ShareResult> results(ranges.size());
+  RunShares(ranges.size(), [&](size_t share) {
+    std::vector<uint8_t>& buffer = shareBuffers_[share];
+    if (buffer.size() < longest) buffer.resize(longest);
+    results[share].hits.reserve(kInitialHitCapacity);
+    scanShare(ranges[share], buffer.data(), results[share]);
+  });
+  return results;
+}
+
+// The shares' hits in order, up to the one beyond the limit, with a debug
+// line for each read failure that scanning the pieces one after the other
+// would have met before stopping there. False when the limit was passed.
+bool CSearchEngine::MergeShares(std::vector<ShareResult>& results, const char* readFailureText) {
+  for (ShareResult& share : results) {
+    for (size_t hitsBefore : share.readFailures) {
+      if (hits_.size() + hitsBefore <= static_cast<size_t>(kHitLimit)) Debug(readFailureText);
+    }
+    hits_.insert(hits_.end(), share.hits.begin(), share.hits.end());
+    if (hits_.size() > static_cast<size_t>(kHitLimit)) {
+      hits_.resize(kHitLimit + 1);
+      return false;
     }
   }
   return true;
 }
 
+// A page that cannot be read ends its region: the region's pieces after it
+// are skipped. When that region goes on in a later share, which did not
+// skip them, the search is made again in one share.
+template <typename T, typename Test>
+bool CSearchEngine::ScanRegionsForValue(const std::vector<Region>& regions, const Test& test,
+                                        uint32_t step) {
+  const std::vector<ReadPiece> pieces = ValueSearchPieces(regions);
+  const std::shared_ptr<CProcessHandle> target = target_;
+  const auto scanShare = [&](ShareRange range, uint8_t* buffer, ShareResult& result) {
+    for (size_t i = range.begin; i < range.end; ++i) {
+      const ReadPiece& piece = pieces[i];
+      if (result.lastFailedGroup == piece.group) continue;
+      const uint32_t read = ReadUpToFailure(target.get(), piece, buffer, pageSize_);
+      const Region& region = regions[piece.group];
+      const uint64_t end = uint64_t{region.base} + region.length;
+      for (uint32_t offset = 0; offset < read; offset += pageSize_) {
+        const uint64_t page = uint64_t{piece.address} + offset;
+        const auto examined = static_cast<uint32_t>(std::min<uint64_t>(pageSize_, end - page));
+        if (!ScanPageForValue<T>(scanKind_, buffer + offset, static_cast<uint32_t>(page), examined,
+                                 step, test, result.hits)) {
+          return;
+        }
+      }
+      if (read < piece.length) {
+        result.readFailures.push_back(result.hits.size());
+        result.lastFailedGroup = piece.group;
+      }
+    }
+  };
+  std::vector<ShareRange> ranges = SplitIntoShares(pieces, ShareCount(pieces));
+  std::vector<ShareResult> results = ScanInShares(pieces, ranges, scanShare);
+  for (size_t share = 0; share + 1 < ranges.size(); ++share) {
+    if (results[share].lastFailedGroup == pieces[ranges[share + 1].begin].group) {
+      ranges = SplitIntoShares(pieces, 1);
+      results = ScanInShares(pieces, ranges, scanShare);
+      break;
+    }
+  }
+  return MergeShares(results, kDebugPageReadFailed);
+}
+
 void CSearchEngine::RunValueSearch(const SearchParams& params) {
   StartHitList();
   const uint32_t step = params.format == kFormatCharacter ? 1 : ValueBytes(params.width);
+  const std::vector<Region> regions = RegionsOf(params.startText, params.endText);
   bool complete = true;
   // Only "になった" runs here: integers compare equal whatever their sign.
   WithValueType(params.width, params.format, false, [&](auto zero) {
     using T = decltype(zero);
     WithTypedCondition<T>(params, params.width, [&](const auto& test) {
-      WalkRange(params.startText, params.endText, [&](const Region& region) {
-        complete = ScanRegionForValue<T>(region, test, step);
-        return complete;
-      });
+      complete = ScanRegionsForValue<T>(regions, test, step);
     });
   });
   if (complete) {
@@ -590,21 +684,28 @@ void CSearchEngine::RunSnapshotSearch(const SearchParams& params) {
   StartHitList();
   const uint32_t step =
       params.valueGiven && params.format == kFormatCharacter ? 1 : ValueBytes(params.width);
-  uint8_t* now = readBuffer_.data();
+  std::vector<ReadPiece> blocks;
+  for (uint32_t i = 0; i < snapshot_.size(); ++i) {
+    blocks.push_back({snapshot_[i].address, snapshot_[i].size, i});
+  }
+  const std::shared_ptr<CProcessHandle> target = target_;
   bool complete = true;
   WithValueType(params.width, params.format, params.format == kFormatSigned, [&](auto zero) {
     using T = decltype(zero);
     WithTypedCondition<T>(params, params.width, [&](const auto& test) {
-      for (const CSnapshotBlock& block : snapshot_) {
-        if (!ReadTarget(block.address, now, block.size)) {
-          Debug(kDebugBlockReadFailed);
-          continue;
+      const auto scanShare = [&](ShareRange range, uint8_t* now, ShareResult& result) {
+        for (size_t i = range.begin; i < range.end; ++i) {
+          const CSnapshotBlock& block = snapshot_[blocks[i].group];
+          if (!ReadFrom(target.get(), block.address, now, block.size)) {
+            result.readFailures.push_back(result.hits.size());
+            continue;
+          }
+          if (!ScanBlock<T>(scanKind_, now, block, step, test, result.hits)) return;
         }
-        if (!ScanBlock<T>(scanKind_, now, block, step, test, hits_)) {
-          complete = false;
-          return;
-        }
-      }
+      };
+      std::vector<ShareResult> results =
+          ScanInShares(blocks, SplitIntoShares(blocks, ShareCount(blocks)), scanShare);
+      complete = MergeShares(results, kDebugBlockReadFailed);
     });
   });
   if (complete) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "search/scan_shares.h"
 #include "search/snapshot_block.h"
 #include "search/vector_scan.h"
 
@@ -104,6 +105,9 @@ class CSearchEngine {
   // How the first searches examine places: the widest vectors the processor
   // has, unless a test or a benchmark asks for another way.
   void SetScanKind(ScanKind kind) { scanKind_ = kind; }
+  // How many threads share a first search (0: as many as its size is worth,
+  // see AutomaticShareCount); tests ask for several on small targets.
+  void SetShareCount(size_t shares) { shareCount_ = shares; }
 
   // Called after every snapshot block with the end address of the block.
   std::function<void(uint32_t blockEnd)> snapshotProgress;
@@ -143,9 +147,23 @@ class CSearchEngine {
   // The end of the run of following pages, from the page first of hit i on,
   // that all hold live hits, within one large read.
   uint64_t HitPagesEnd(size_t i, uint64_t first) const;
-  // Scans one region for the value; false when the hit limit was passed.
+  // The committed regions of [start, end), in address order.
+  std::vector<Region> RegionsOf(std::string_view startText, std::string_view endText);
+  std::vector<ReadPiece> ValueSearchPieces(const std::vector<Region>& regions) const;
+  // What one share of a scan found.
+  struct ShareResult {
+    std::vector<SearchHit> hits;
+    std::vector<size_t> readFailures;  // for each, the share's hits found before it
+    std::optional<uint32_t> lastFailedGroup;
+  };
+  size_t ShareCount(const std::vector<ReadPiece>& pieces) const;
+  template <typename ScanShare>
+  std::vector<ShareResult> ScanInShares(const std::vector<ReadPiece>& pieces,
+                                        const std::vector<ShareRange>& ranges, ScanShare scanShare);
+  bool MergeShares(std::vector<ShareResult>& results, const char* readFailureText);
+  // Scans the regions for the value; false when the hit limit was passed.
   template <typename T, typename Test>
-  bool ScanRegionForValue(const Region& region, const Test& test, uint32_t step);
+  bool ScanRegionsForValue(const std::vector<Region>& regions, const Test& test, uint32_t step);
   bool ReadTarget(uint32_t address, void* dest, size_t length);
   void ShowMessage(const std::string& text);
   void ShowHitCount();
@@ -158,6 +176,9 @@ class CSearchEngine {
   std::vector<SearchHit> hits_;
   int32_t hitWidth_ = 0;
   int32_t hitFormat_ = kFormatSigned;
-  std::vector<uint8_t> readBuffer_;
-  ScanKind scanKind_ = BestScanKind();  // pieces of the target read at once
+  std::vector<uint8_t> readBuffer_;  // narrowing reads pieces of the target here
+  // One for each share of a scan, kept, so that their pages stay there.
+  std::vector<std::vector<uint8_t>> shareBuffers_;
+  ScanKind scanKind_ = BestScanKind();
+  size_t shareCount_ = 0;  // 0: as the scan's size asks
 };

@@ -851,3 +851,83 @@ TEST_F(SearchEngineTest, VectorScansGiveExactlyTheScalarHits) {
 }
 
 }  // namespace
+
+namespace {
+
+// Three regions of 1 MiB, each four large reads, with the byte 3 at every
+// `every`-th byte, and the pages named by `failing` unreadable. At every 8th
+// byte the hit limit falls in the first region's last read.
+struct ShareCase {
+  const char* name;
+  uint32_t every;
+  std::vector<uint32_t> failing;  // offsets from kData
+  bool snapshot;
+};
+
+}  // namespace
+
+// Several threads share a first search; together they find exactly what one
+// scan finds: the hits in order up to the one beyond the limit, the same
+// messages, and the debug lines of the read failures met before stopping.
+TEST_F(SearchEngineTest, SharedScansGiveExactlyWhatOneScanGives) {
+  const uint32_t regions[] = {kData, kData + 2 * kMiB, kData + 4 * kMiB};
+  for (uint32_t base : regions) target.Map(base, kMiB);
+  const ShareCase cases[] = {
+      {"no failure, below the limit", 32, {}, false},
+      {"failure inside the middle region", 32, {2 * kMiB + 300 * 1024}, false},
+      {"failures in two regions", 32, {100 * 1024, 4 * kMiB + 800 * 1024}, false},
+      {"limit, failures after it", 8, {900 * 1024, 4 * kMiB + 8 * 1024}, false},
+      {"failure before the limit", 8, {200 * 1024}, false},
+      {"snapshot, below the limit", 32, {2 * kMiB}, true},
+      {"snapshot, limit, failures around it", 8, {4096, 500 * 1024, 2 * kMiB + 4096}, true},
+  };
+  for (const ShareCase& c : cases) {
+    for (uint32_t base : regions) {
+      target.Unmap(base, kMiB);
+      target.Map(base, kMiB);
+      for (uint32_t at = 0; at < kMiB; at += c.every) target.PokeValue<uint8_t>(base + at, 3);
+    }
+    SearchParams params = Params(kWidth8, kFormatSigned, kBecame, "3");
+    params.startText = Hex(kData);
+    params.endText = Hex(kData + 5 * kMiB);
+    snapshotTaken = false;
+    if (c.snapshot) {
+      search.SetShareCount(1);
+      Snapshot(kData, kData + 5 * kMiB);
+      for (uint32_t base : regions) {
+        for (uint32_t at = 0; at < kMiB; at += c.every) target.PokeValue<uint8_t>(base + at, 4);
+      }
+      params = Params(kWidth8, kFormatSigned, kOther);  // "違う"
+    }
+    for (uint32_t offset : c.failing) target.FailReads(kData + offset, kPage);
+
+    struct Outcome {
+      std::vector<uint32_t> addresses;
+      std::vector<uint64_t> values;
+      std::vector<std::string> messages;
+      std::vector<std::string> debug;
+    };
+    const auto searchWith = [&](size_t shares) {
+      search.SetShareCount(shares);
+      hitListActive = false;
+      TakeMessages();
+      debug.clear();
+      Search(params);
+      Outcome outcome{{}, {}, TakeMessages(), debug};
+      for (const SearchHit& hit : search.Hits()) {
+        outcome.addresses.push_back(hit.address);
+        outcome.values.push_back(hit.previous << 8 | hit.recorded);
+      }
+      return outcome;
+    };
+    const Outcome reference = searchWith(1);
+    EXPECT_FALSE(reference.addresses.empty()) << c.name;
+    for (size_t shares : {2, 3, 4, 7}) {
+      const Outcome shared = searchWith(shares);
+      EXPECT_EQ(shared.addresses, reference.addresses) << c.name << ", " << shares << " shares";
+      EXPECT_EQ(shared.values, reference.values) << c.name << ", " << shares << " shares";
+      EXPECT_EQ(shared.messages, reference.messages) << c.name << ", " << shares << " shares";
+      EXPECT_EQ(shared.debug, reference.debug) << c.name << ", " << shares << " shares";
+    }
+  }
+}

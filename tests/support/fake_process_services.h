@@ -3,6 +3,7 @@
 // list, scripted key states and foreground process, and read counters.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -53,7 +54,8 @@ class CFakeTarget {
   // pages above are mapped at window addresses all the same.
   uint64_t windowBase = 0;
   bool alive = true;
-  int readCount = 0;   // calls of Read, successful or not
+  // Calls of Read, successful or not; a search may read from several threads.
+  std::atomic<int> readCount = 0;
   int writeCount = 0;  // calls of Write, successful or not
 
  private:
