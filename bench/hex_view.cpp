@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "bench/widget_benchmark_main.h"
 #include "engine/code_engine.h"
 #include "memedit/mem_edit_state.h"
 #include "memedit/ui/mem_edit_view.h"
@@ -98,10 +99,5 @@ BENCHMARK(BM_RealTimeRefreshCpuShare)->Arg(5000)->Iterations(1)->Unit(benchmark:
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunWidgetBenchmarks(argc, argv);
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/widget_benchmark_main.h"
 #include "engine/code_engine.h"
 #include "memedit/mark_file.h"
 #include "memedit/mem_edit_state.h"
@@ -119,11 +120,7 @@ BENCHMARK(BM_OpenInMemoryEditor)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const int exitCode = RunWidgetBenchmarks(argc, argv);
   std::filesystem::remove(LargestMarkFile());
-  return 0;
+  return exitCode;
 }
