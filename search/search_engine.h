@@ -134,8 +134,6 @@ class CSearchEngine {
   // Calls visit(region) for each committed region of [start, end) until it returns false.
   template <typename Visit>
   void WalkRange(std::string_view startText, std::string_view endText, Visit visit);
-  // Adds a hit; false when it was the one beyond the limit.
-  bool AddHit(uint32_t address, uint32_t previous, uint32_t recorded);
   void StartHitList();
   // The message refusing a search of these parameters, if it is refused.
   std::optional<std::string> Refusal(const SearchParams& params, bool hitListActive) const;
