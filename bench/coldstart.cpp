@@ -1,7 +1,9 @@
 // Time from starting Tavrel (the one built beside this benchmark) to its
-// main window being mapped on the X display, beside the same time for an empty Qt Widgets window
-// (this program started with --empty-window), measured in turns in the same run so that the ratio
-// holds however busy the machine is. Needs an X display:
+// main window being mapped on the X display, beside the same time for an
+// empty Qt Widgets window (this program started with --empty-window) and for
+// a window with one line of Japanese text (--text-window), measured in turns
+// in the same run so that the ratios hold however busy the machine is. Needs
+// an X display:
 //
 //   xvfb-run -a build-release/bench/bin/bench_coldstart
 #include <benchmark/benchmark.h>
@@ -12,13 +14,16 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Xlib comes after Qt: its macros (Bool, Status, CursorShape) break Qt's headers.
@@ -32,6 +37,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr char kEmptyWindowArg[] = "--empty-window";
+constexpr char kTextWindowArg[] = "--text-window";
 constexpr int kTimeoutMs = 20000;
 constexpr int kAttempts = 3;
 
@@ -44,6 +50,16 @@ std::string OwnPath() {
 int EmptyWindow(int argc, char** argv) {
   QApplication app(argc, argv);
   QWidget window;
+  window.show();
+  return QApplication::exec();
+}
+
+int TextWindow(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QFont font = QApplication::font();
+  font.setFamily(QStringLiteral("IPAGothic"));
+  QApplication::setFont(font);
+  QLabel window(QStringLiteral("ﾒﾓﾘを検索します"));
   window.show();
   return QApplication::exec();
 }
@@ -114,43 +130,55 @@ std::optional<double> SecondsToMappedWindow(Display* display,
   return seconds;
 }
 
+// The programs timed in turns: Tavrel, and the two windows it is compared
+// with. The text window shows one line of Japanese in Tavrel's font, so the
+// difference to the empty window is what reading fonts and drawing the first
+// text cost before any window of a Japanese program can appear.
+struct Start {
+  Start(const char* counterName, std::vector<std::string> command)
+      : counter(counterName), argv(std::move(command)) {}
+  const char* counter;
+  std::vector<std::string> argv;
+  double total = 0;
+  std::optional<double> seconds;
+};
+
 void BM_ColdStart(benchmark::State& state) {
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
     state.SkipWithError("no X display: run under xvfb-run -a");
     return;
   }
-  const std::vector<std::string> tavrel = {TAVREL_PROGRAM_PATH};
-  const std::vector<std::string> empty = {OwnPath(), kEmptyWindowArg};
+  std::vector<Start> starts = {{"tavrel_ms", {TAVREL_PROGRAM_PATH}},
+                               {"empty_ms", {OwnPath(), kEmptyWindowArg}},
+                               {"text_ms", {OwnPath(), kTextWindowArg}}};
   // The first starts fill the font and file caches.
-  SecondsToMappedWindow(display, tavrel);
-  SecondsToMappedWindow(display, empty);
-  double tavrelTotal = 0;
-  double emptyTotal = 0;
+  for (const Start& start : starts) SecondsToMappedWindow(display, start.argv);
+  const auto allSeen = [&starts] {
+    return std::all_of(starts.begin(), starts.end(),
+                       [](const Start& start) { return start.seconds.has_value(); });
+  };
   int missed = 0;
   for (auto _ : state) {
-    std::optional<double> tavrelSeconds;
-    std::optional<double> emptySeconds;
     // A start whose window was not seen (the display dropped the event, or
     // the machine stalled past the time-out) is tried again.
-    for (int attempt = 0; attempt < kAttempts && !(tavrelSeconds && emptySeconds); ++attempt) {
-      tavrelSeconds = SecondsToMappedWindow(display, tavrel);
-      emptySeconds = SecondsToMappedWindow(display, empty);
-      if (!(tavrelSeconds && emptySeconds)) ++missed;
+    for (Start& start : starts) start.seconds.reset();
+    for (int attempt = 0; attempt < kAttempts && !allSeen(); ++attempt) {
+      for (Start& start : starts) start.seconds = SecondsToMappedWindow(display, start.argv);
+      if (!allSeen()) ++missed;
     }
-    if (!(tavrelSeconds && emptySeconds)) {
+    if (!allSeen()) {
       state.SkipWithError("a window did not appear");
       break;
     }
-    tavrelTotal += *tavrelSeconds;
-    emptyTotal += *emptySeconds;
-    state.SetIterationTime(*tavrelSeconds);
+    for (Start& start : starts) start.total += *start.seconds;
+    state.SetIterationTime(*starts[0].seconds);
   }
   XCloseDisplay(display);
   const double runs = static_cast<double>(state.iterations());
-  state.counters["tavrel_ms"] = 1000 * tavrelTotal / runs;
-  state.counters["empty_ms"] = 1000 * emptyTotal / runs;
-  state.counters["ratio"] = tavrelTotal / emptyTotal;
+  for (const Start& start : starts) state.counters[start.counter] = 1000 * start.total / runs;
+  state.counters["ratio"] = starts[0].total / starts[1].total;
+  state.counters["ratio_text"] = starts[0].total / starts[2].total;
   state.counters["missed"] = missed;
 }
 BENCHMARK(BM_ColdStart)
@@ -163,6 +191,7 @@ BENCHMARK(BM_ColdStart)
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::strcmp(argv[1], kEmptyWindowArg) == 0) return EmptyWindow(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], kTextWindowArg) == 0) return TextWindow(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -8,7 +8,7 @@ BUILD_DIR=${TAVREL_BUILD_DIR:-$TOP/build}
 PACKAGES=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev
-  libx11-dev libxi-dev
+  libx11-dev libxi-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic xdg-utils qt6-translations-l10n
   xvfb xauth libxtst6
