@@ -4,7 +4,9 @@
 //
 // One request: a process id. One answer: the process's memory file
 // (/proc/PID/mem, opened read-write and passed with SCM_RIGHTS) or a refusal
-// with its reason. The helper exits when Tavrel closes its end.
+// with its reason. Only the first request of a run can be granted; every
+// later one is answered kNoPrivilege. The helper exits when Tavrel closes
+// its end.
 #pragma once
 
 #include <cstdint>
@@ -21,13 +23,17 @@ struct Request {
 };
 
 enum class Reason : uint32_t {
-  kGranted = 0,         // the descriptor comes with the answer
-  kBadRequest = 1,      // wrong length, wrong magic or an impossible process id
-  kNoProcess = 2,       // no such process (it ended, or the id names a thread)
-  kNotOwner = 3,        // its /proc entry is not owned by the caller's real user id
-  kProcessChanged = 4,  // it ended while being opened; its id may already be reused
-  kOpenFailed = 5,      // the kernel refused the open; the answer's error says why
-  kNoPrivilege = 6,     // the helper has already used its one open, or never had the right
+  kGranted = 0,               // the descriptor comes with the answer
+  kBadRequest = 1,            // wrong length, wrong magic or an impossible process id
+  kNoProcess = 2,             // no such process (it ended, or the id names a thread)
+  kNotOwner = 3,              // its /proc entry is not owned by the caller's real user id
+  kProcessChanged = 4,        // it ended while being opened; its id may already be reused
+  kOpenFailed = 5,            // the kernel refused the open; the answer's error says why
+  kNoPrivilege = 6,           // the helper has already used its one open, or never had the right
+  kPrivileged = 7,            // the caller's process, but with another user or group id among its
+                              // ids, a capability, or in another user namespace
+  kAttachingOff = 8,          // the administrator switched attaching off (Yama's ptrace_scope 3)
+  kForeignUserNamespace = 9,  // the helper itself runs inside a user namespace (a container)
 };
 
 struct Answer {

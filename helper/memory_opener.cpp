@@ -10,29 +10,15 @@
 #include <string>
 
 #include "helper/capabilities.h"
+#include "helper/proc_text.h"
+#include "helper/process_status.h"
 
 namespace ptrace_helper {
 namespace {
 
-// Closes its descriptor when it goes out of scope.
-class CFd {
- public:
-  explicit CFd(int fd) : fd_(fd) {}
-  ~CFd() {
-    if (fd_ >= 0) close(fd_);
-  }
-  CFd(const CFd&) = delete;
-  CFd& operator=(const CFd&) = delete;
-  int Get() const { return fd_; }
-  int Release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-
- private:
-  int fd_;
-};
+// Enough for the status of a process in a few thousand groups; a longer one
+// is refused.
+constexpr size_t kStatusLimit = 64 * 1024;
 
 OpenedMemory Refusal(Reason reason, int error = 0) {
   return {-1, reason, error};
@@ -48,6 +34,27 @@ bool OwnedByCaller(int procDirFd) {
          fstatat(procDirFd, "mem", &mem, AT_SYMLINK_NOFOLLOW) == 0 && mem.st_uid == getuid();
 }
 
+bool InHelpersUserNamespace(int procDirFd) {
+  struct stat target;
+  struct stat own;
+  return fstatat(procDirFd, "ns/user", &target, 0) == 0 && stat("/proc/self/ns/user", &own) == 0 &&
+         target.st_dev == own.st_dev && target.st_ino == own.st_ino;
+}
+
+bool HoldsNothingBeyondTheCaller(int procDirFd) {
+  const std::optional<std::string> status = ReadText(procDirFd, "status", kStatusLimit);
+  ProcessCredentials credentials;
+  return status && ParseProcessStatus(*status, credentials) &&
+         TraceableBy(credentials, getuid(), getgid()) && InHelpersUserNamespace(procDirFd);
+}
+
+// kGranted when the kernel's rule would let the caller trace the process.
+Reason RuleVerdict(int procDirFd) {
+  if (!OwnedByCaller(procDirFd)) return Reason::kNotOwner;
+  if (!HoldsNothingBeyondTheCaller(procDirFd)) return Reason::kPrivileged;
+  return Reason::kGranted;
+}
+
 // A pidfd turns readable once its process has exited.
 bool HasExited(int pidFd) {
   pollfd poller{pidFd, POLLIN, 0};
@@ -60,7 +67,7 @@ bool HasExited(int pidFd) {
 
 }  // namespace
 
-OpenedMemory OpenMemoryOfOwnProcess(uint32_t pid, const std::function<void()>& afterOwnerCheck) {
+OpenedMemory OpenMemoryOfOwnProcess(uint32_t pid, const std::function<void()>& afterCheck) {
   // Taken before anything else: while it stays unreadable the process has not
   // exited, so its id has not passed to another process.
   CFd pidFd(static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0)));
@@ -68,8 +75,10 @@ OpenedMemory OpenMemoryOfOwnProcess(uint32_t pid, const std::function<void()>& a
   const std::string path = "/proc/" + std::to_string(pid);
   CFd dirFd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (dirFd.Get() < 0) return Refusal(Reason::kNoProcess, errno);
-  if (!OwnedByCaller(dirFd.Get())) return Refusal(Reason::kNotOwner);
-  if (afterOwnerCheck) afterOwnerCheck();
+  if (Reason verdict = RuleVerdict(dirFd.Get()); verdict != Reason::kGranted) {
+    return Refusal(verdict);
+  }
+  if (afterCheck) afterCheck();
 
   const bool raised = RaisePtrace();
   CFd memFd(openat(dirFd.Get(), "mem", O_RDWR | O_CLOEXEC | O_NOFOLLOW));
@@ -80,8 +89,11 @@ OpenedMemory OpenMemoryOfOwnProcess(uint32_t pid, const std::function<void()>& a
   if (memFd.Get() < 0) {
     return Refusal(raised ? Reason::kOpenFailed : Reason::kNoPrivilege, openError);
   }
-  // It may have made itself non-dumpable or run a set-user-id program meanwhile.
-  if (!OwnedByCaller(dirFd.Get())) return Refusal(Reason::kNotOwner);
+  // Meanwhile it may have made itself non-dumpable, run a set-user-id
+  // program or gained a capability; the descriptor then shows that program.
+  if (Reason verdict = RuleVerdict(dirFd.Get()); verdict != Reason::kGranted) {
+    return Refusal(verdict);
+  }
   return {memFd.Release(), Reason::kGranted, 0};
 }
 

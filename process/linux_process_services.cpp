@@ -56,6 +56,21 @@ bool TargetGone(ptrace_helper::Reason reason) {
          reason == ptrace_helper::Reason::kProcessChanged;
 }
 
+// What a running target's refusal by the helper tells the user.
+ProcessOpenFailure DenialFor(ptrace_helper::Reason reason) {
+  switch (reason) {
+    case ptrace_helper::Reason::kNotOwner:
+    case ptrace_helper::Reason::kPrivileged:
+      return ProcessOpenFailure::kOutOfUsersReach;
+    case ptrace_helper::Reason::kAttachingOff:
+      return ProcessOpenFailure::kAttachingSwitchedOff;
+    case ptrace_helper::Reason::kForeignUserNamespace:
+      return ProcessOpenFailure::kHelperInUserNamespace;
+    default:
+      return ProcessOpenFailure::kDenied;
+  }
+}
+
 }  // namespace
 
 int OpenMemFileDirectly(uint32_t pid) {
@@ -93,7 +108,7 @@ int CLinuxProcessServices::MemFileFromHelper(uint32_t pid, int pidFd) {
   HelperAnswer answer = AskPtraceHelper(access_.helperPath, pid);
   if (answer.memFd >= 0) return answer.memFd;
   const bool gone = TargetGone(answer.reason) || PidFdShowsExit(pidFd);
-  lastOpenFailure_ = gone ? ProcessOpenFailure::kGone : ProcessOpenFailure::kDenied;
+  lastOpenFailure_ = gone ? ProcessOpenFailure::kGone : DenialFor(answer.reason);
   return -1;
 }
 

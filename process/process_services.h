@@ -81,6 +81,12 @@ enum class ProcessOpenFailure {
   kNone,    // it did not fail
   kGone,    // no such process, or it ended meanwhile
   kDenied,  // it runs, but this program has no right to its memory
+  // It runs, and the kernel's own rule keeps it from the user: another
+  // user's, root's or a non-dumpable process, or one with another id among
+  // its ids, a capability, or in another user namespace.
+  kOutOfUsersReach,
+  kAttachingSwitchedOff,   // the administrator switched attaching off for everyone
+  kHelperInUserNamespace,  // the ptrace helper refuses to work inside a container
 };
 
 class CProcessServices {

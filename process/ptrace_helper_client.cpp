@@ -61,8 +61,25 @@ bool WaitReadable(int fd) {
   return ready > 0;
 }
 
-// The answer and the descriptor that came with it (-1 when none did).
-HelperAnswer ReceiveAnswer(int socketFd) {
+void EndHelper(pid_t helper, bool answered) {
+  // An answered helper ends by itself on the closed socket; one that did not
+  // answer is stopped.
+  if (!answered) kill(helper, SIGKILL);
+  while (waitpid(helper, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+std::string RunningExecutableFolder() {
+  char path[PATH_MAX];
+  ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof path) return {};
+  std::string executable(path, static_cast<size_t>(length));
+  return executable.substr(0, executable.find_last_of('/'));
+}
+
+}  // namespace
+
+HelperAnswer ReceiveHelperAnswer(int socketFd) {
   Answer answer;
   iovec payload{&answer, sizeof answer};
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
@@ -93,24 +110,6 @@ HelperAnswer ReceiveAnswer(int socketFd) {
   return {fd, answer.reason, answer.error};
 }
 
-void EndHelper(pid_t helper, bool answered) {
-  // An answered helper ends by itself on the closed socket; one that did not
-  // answer is stopped.
-  if (!answered) kill(helper, SIGKILL);
-  while (waitpid(helper, nullptr, 0) < 0 && errno == EINTR) {
-  }
-}
-
-std::string RunningExecutableFolder() {
-  char path[PATH_MAX];
-  ssize_t length = readlink("/proc/self/exe", path, sizeof path);
-  if (length <= 0 || static_cast<size_t>(length) >= sizeof path) return {};
-  std::string executable(path, static_cast<size_t>(length));
-  return executable.substr(0, executable.find_last_of('/'));
-}
-
-}  // namespace
-
 HelperAnswer AskPtraceHelper(const std::string& helperPath, uint32_t pid) {
   if (helperPath.empty()) return Failure(ENOENT);
   int sockets[2];
@@ -124,7 +123,8 @@ HelperAnswer AskPtraceHelper(const std::string& helperPath, uint32_t pid) {
   }
   const bool sent = SendRequest(sockets[0], pid);
   const bool answered = sent && WaitReadable(sockets[0]);
-  HelperAnswer answer = answered ? ReceiveAnswer(sockets[0]) : Failure(sent ? ETIMEDOUT : EPIPE);
+  HelperAnswer answer =
+      answered ? ReceiveHelperAnswer(sockets[0]) : Failure(sent ? ETIMEDOUT : EPIPE);
   close(sockets[0]);
   EndHelper(helper, answered);
   return answer;

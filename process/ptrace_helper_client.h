@@ -20,6 +20,11 @@ struct HelperAnswer {
 // the memory file of pid.
 HelperAnswer AskPtraceHelper(const std::string& helperPath, uint32_t pid);
 
+// Receives one answer on the socket: the reason, and the descriptor when
+// granted. An answer that is not one of the protocol, or a descriptor with
+// a refusal, is a failure with EPROTO.
+HelperAnswer ReceiveHelperAnswer(int socketFd);
+
 // Where this program's helper is: beside the running executable (a build
 // folder), else in the installation's library folder (<prefix>/lib/tavrel for
 // <prefix>/bin/tavrel); "" when neither holds it.

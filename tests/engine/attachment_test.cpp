@@ -57,7 +57,7 @@ TEST_F(AttachmentTest, AChosenProcessWithoutTheRightToItGetsAMessage) {
   EXPECT_FALSE(engine.AttachChosenProcess(999, "GONE"));
   EXPECT_TRUE(ui.messages.empty());
 
-  services.denyOpen = true;
+  services.openDenial = ProcessOpenFailure::kDenied;
   engine.autoAttach = 1;
   engine.dedicatedExe = "GAME.EXE";
   EXPECT_EQ(engine.AutoAttach(), 0);
@@ -70,9 +70,29 @@ TEST_F(AttachmentTest, AChosenProcessWithoutTheRightToItGetsAMessage) {
   EXPECT_NE(ui.messages[0].find("Giving Tavrel the right to read other programs"),
             std::string::npos);
 
-  services.denyOpen = false;
+  services.openDenial = ProcessOpenFailure::kNone;
   EXPECT_TRUE(engine.AttachChosenProcess(100, "GAME.EXE"));
   EXPECT_EQ(ui.messages.size(), 1u);
+}
+
+// A refusal the user can act on names its reason.
+TEST_F(AttachmentTest, TheMessageSaysWhyTheProcessWasRefused) {
+  const struct {
+    ProcessOpenFailure failure;
+    const char* names;
+  } cases[] = {
+      {ProcessOpenFailure::kOutOfUsersReach, "ほかのユーザーや root のプロセス、特別な権限"},
+      {ProcessOpenFailure::kAttachingSwitchedOff, "管理者がプロセスへのアタッチを禁止しています"},
+      {ProcessOpenFailure::kHelperInUserNamespace, "コンテナーやサンドボックス"},
+  };
+  for (const auto& c : cases) {
+    ui.messages.clear();
+    services.openDenial = c.failure;
+    EXPECT_FALSE(engine.AttachChosenProcess(100, "GAME.EXE"));
+    ASSERT_EQ(ui.messages.size(), 1u) << c.names;
+    EXPECT_NE(ui.messages[0].find(c.names), std::string::npos) << ui.messages[0];
+    EXPECT_EQ(ui.messages[0].find("権限を与えてください"), std::string::npos) << c.names;
+  }
 }
 
 TEST_F(AttachmentTest, LivenessEndsWithTheTarget) {

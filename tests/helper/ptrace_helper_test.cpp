@@ -1,21 +1,25 @@
-// tavrel-ptrace-helper from the outside: its request reader, the real
-// executable fed with garbage, and, as root, a copy of it that carries
-// cap_sys_ptrace as a file capability, asked by an ordinary user (uid 65534)
-// for the memory of that user's process, another user's, root's, a
-// non-dumpable one and one that has ended.
+// tavrel-ptrace-helper from the outside: its readers of requests and /proc
+// text, the real executable fed with garbage, and, as root, a copy of it that
+// carries cap_sys_ptrace as a permitted file capability, asked by an ordinary
+// user (uid 65534) for the memory of that user's process and of every kind
+// of process the kernel would keep from that user.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -23,17 +27,22 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "helper/capabilities.h"
 #include "helper/helper_protocol.h"
 #include "helper/memory_opener.h"
+#include "helper/process_status.h"
 #include "helper/request_reader.h"
+#include "helper/system_policy.h"
+#include "process/ptrace_helper_client.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
-using ptrace_helper::Answer;
 using ptrace_helper::Reason;
 using ptrace_helper::Request;
 
@@ -45,15 +54,24 @@ constexpr uint64_t kWritten = 0x0123456789abcdef;
 // The same address in every child forked from the test.
 volatile uint64_t gMarker = kMarker;
 
-// A conversation with a helper started as the current user, its socket as
-// standard input (or /dev/null, when not).
+// A line of a process's status file after its key; "" when there is none.
+std::string StatusLine(pid_t pid, const std::string& key) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(key, 0) == 0) return line.substr(key.size());
+  }
+  return {};
+}
+
+// A conversation with a helper started as the current user, with a socket
+// of the given type as standard input (or /dev/null for type 0).
 class CHelperConversation {
  public:
-  explicit CHelperConversation(const std::string& path, bool socketAsInput = true) {
-    int sockets[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sockets) != 0) return;
+  explicit CHelperConversation(const std::string& path, int socketType = SOCK_SEQPACKET) {
+    int sockets[2] = {-1, -1};
+    if (socketType != 0 && socketpair(AF_UNIX, socketType | SOCK_CLOEXEC, 0, sockets) != 0) return;
     socket_ = sockets[0];
-    const int input = socketAsInput ? sockets[1] : open("/dev/null", O_RDONLY | O_CLOEXEC);
+    const int input = socketType != 0 ? sockets[1] : open("/dev/null", O_RDONLY | O_CLOEXEC);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
@@ -61,8 +79,7 @@ class CHelperConversation {
     char* noEnvironment[] = {nullptr};
     if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, noEnvironment) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
-    close(sockets[1]);
-    if (!socketAsInput) close(input);
+    close(input);
   }
   ~CHelperConversation() {
     CloseSocket();
@@ -73,49 +90,54 @@ class CHelperConversation {
   }
 
   pid_t Pid() const { return pid_; }
+  // Waits until the helper sleeps, as it does waiting for a request: the
+  // spawn returns while its exec is still under way.
+  bool WaitUntilWaiting() {
+    for (int wait = 0; wait < 1000; ++wait) {
+      if (StatusLine(pid_, "State:").find('S') != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
   bool Send(const void* bytes, size_t length) {
     return send(socket_, bytes, length, MSG_NOSIGNAL) == static_cast<ssize_t>(length);
   }
-  bool SendPid(uint32_t pid) {
+  // The answer to a request for pid, with the descriptor when granted.
+  HelperAnswer Ask(uint32_t pid) {
     Request request;
     request.pid = pid;
-    return Send(&request, sizeof request);
+    return AnswerTo(&request, sizeof request);
   }
-  // The answer, and in fd the descriptor that came with it (-1 when none did).
-  std::optional<Answer> Receive(int& fd) {
-    fd = -1;
-    Answer answer;
-    iovec payload{&answer, sizeof answer};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &payload;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    if (recvmsg(socket_, &message, MSG_CMSG_CLOEXEC) != static_cast<ssize_t>(sizeof answer)) {
-      return std::nullopt;
+  // A conversation that broke off gives EPIPE, a malformed answer EPROTO.
+  HelperAnswer AnswerTo(const void* bytes, size_t length) {
+    if (!Send(bytes, length)) {
+      HelperAnswer brokenOff;
+      brokenOff.error = EPIPE;
+      return brokenOff;
     }
-    if (cmsghdr* header = CMSG_FIRSTHDR(&message); header && header->cmsg_type == SCM_RIGHTS) {
-      std::memcpy(&fd, CMSG_DATA(header), sizeof fd);
-    }
-    return answer;
+    return ReceiveHelperAnswer(socket_);
   }
   std::optional<Reason> ReasonFor(const void* bytes, size_t length) {
-    int fd = -1;
-    if (!Send(bytes, length)) return std::nullopt;
-    std::optional<Answer> answer = Receive(fd);
-    if (fd >= 0) close(fd);
-    if (!answer) return std::nullopt;
-    return answer->reason;
+    HelperAnswer answer = AnswerTo(bytes, length);
+    if (answer.memFd >= 0) close(answer.memFd);
+    if (!Answered(answer)) return std::nullopt;
+    return answer.reason;
+  }
+  static bool Answered(const HelperAnswer& answer) {
+    return answer.error != EPIPE && answer.error != EPROTO;
   }
   void CloseSocket() {
     if (socket_ >= 0) close(socket_);
     socket_ = -1;
   }
-  // Its exit code, or -1 when a signal ended it.
-  int WaitForExit() {
+  // Its exit code, or -1 when a signal ended it or it went on past timeout.
+  int WaitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;
-    if (waitpid(pid_, &status, 0) != pid_) return -1;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     reaped_ = true;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -126,7 +148,7 @@ class CHelperConversation {
   bool reaped_ = false;
 };
 
-// The effective and permitted sets of a process, from its status file.
+// The effective and permitted sets of a process.
 struct CapabilitySets {
   uint64_t effective = ~uint64_t{0};
   uint64_t permitted = ~uint64_t{0};
@@ -134,17 +156,45 @@ struct CapabilitySets {
 
 CapabilitySets CapabilitiesOf(pid_t pid) {
   CapabilitySets sets;
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("CapEff:", 0) == 0) sets.effective = std::stoull(line.substr(7), nullptr, 16);
-    if (line.rfind("CapPrm:", 0) == 0) sets.permitted = std::stoull(line.substr(7), nullptr, 16);
-  }
+  const std::string effective = StatusLine(pid, "CapEff:");
+  const std::string permitted = StatusLine(pid, "CapPrm:");
+  if (!effective.empty()) sets.effective = std::stoull(effective, nullptr, 16);
+  if (!permitted.empty()) sets.permitted = std::stoull(permitted, nullptr, 16);
   return sets;
+}
+
+bool SetCapabilities(uint64_t permitted, uint64_t effective, uint64_t inheritable) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  data[0] = {static_cast<uint32_t>(effective), static_cast<uint32_t>(permitted),
+             static_cast<uint32_t>(inheritable)};
+  return syscall(SYS_capset, &header, data) == 0;
 }
 
 bool BecomeUser(uid_t uid) {
   return setgroups(0, nullptr) == 0 && setresgid(uid, uid, uid) == 0 &&
          setresuid(uid, uid, uid) == 0;
+}
+
+// Changing ids makes a process non-dumpable; a victim sets it back, as the
+// daemons of these shapes do.
+bool Dumpable() {
+  return prctl(PR_SET_DUMPABLE, 1) == 0;
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream file(path);
+  file << text << std::flush;
+  return file.good();
+}
+
+// Moves the calling process, of uid and dumpable (else its /proc files are
+// root's), into a user namespace of its own that maps uid to itself alone:
+// everyone else shows as the overflow id 65534.
+bool EnterOwnUserNamespace(uid_t uid) {
+  const std::string map = std::to_string(uid) + " " + std::to_string(uid) + " 1\n";
+  return unshare(CLONE_NEWUSER) == 0 && WriteFile("/proc/self/setgroups", "deny") &&
+         WriteFile("/proc/self/uid_map", map) && WriteFile("/proc/self/gid_map", map);
 }
 
 // Runs body in a forked child and returns what it wrote back; nullopt when
@@ -170,31 +220,46 @@ std::optional<Result> InChild(const std::function<Result()>& body) {
   return result;
 }
 
-// A process forked from the test that waits to be killed, running as uid
-// and dumpable or not.
-class CSleeper {
+// A process forked from the test that takes on a shape (it runs as root
+// until then) and waits; on a byte on its command pipe it runs the program
+// given, if any.
+class CVictim {
  public:
-  CSleeper(uid_t uid, bool dumpable) {
+  explicit CVictim(const std::function<bool()>& shape, const std::string& execOnCommand = {}) {
     int ready[2];
-    if (pipe(ready) != 0) return;
+    int command[2];
+    if (pipe(ready) != 0 || pipe(command) != 0) return;
     pid_ = fork();
     if (pid_ == 0) {
       close(ready[0]);
-      // Changing user ids makes a process non-dumpable; it is set back after.
-      if (uid != 0 && !BecomeUser(uid)) _exit(1);
-      prctl(PR_SET_DUMPABLE, dumpable ? 1 : 0);
+      close(command[1]);
+      if (!shape()) _exit(1);
       ssize_t ignored = write(ready[1], "r", 1);
       (void)ignored;
+      char byte;
+      if (read(command[0], &byte, 1) == 1 && !execOnCommand.empty()) {
+        char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("1000"), nullptr};
+        execv(execOnCommand.c_str(), argv);
+      }
       for (;;) pause();
     }
     close(ready[1]);
+    close(command[0]);
+    command_ = command[1];
     char byte = 0;
     ready_ = read(ready[0], &byte, 1) == 1;
     close(ready[0]);
   }
-  ~CSleeper() { End(); }
+  ~CVictim() {
+    End();
+    if (command_ >= 0) close(command_);
+  }
   bool Ready() const { return ready_; }
   uint32_t Pid() const { return static_cast<uint32_t>(pid_); }
+  void Command() {
+    ssize_t ignored = write(command_, "x", 1);
+    (void)ignored;
+  }
   // Kills and reaps it, so that its id is free.
   void End() {
     if (pid_ <= 0 || ended_) return;
@@ -215,9 +280,18 @@ class CSleeper {
 
  private:
   pid_t pid_ = -1;
+  int command_ = -1;
   bool ready_ = false;
   bool ended_ = false;
 };
+
+// The shapes of the victims, as a child of the root test sets them up.
+bool UsersOrdinaryProcess() {
+  return BecomeUser(kNobody) && Dumpable();
+}
+bool RootWithoutCapabilities() {
+  return SetCapabilities(0, 0, 0);
+}
 
 TEST(HelperRequestReaderTest, OnlyOneWellFormedRequestIsAccepted) {
   struct Case {
@@ -248,6 +322,109 @@ TEST(HelperRequestReaderTest, OnlyOneWellFormedRequestIsAccepted) {
   }
 }
 
+// A status file as the kernel writes it, for uid 1000 and gid 1000 with no
+// capability, with one line replaced or dropped.
+std::string StatusWith(const std::string& key, const std::string& value) {
+  const std::vector<std::pair<std::string, std::string>> lines = {
+      {"Name:", "game"},
+      {"State:", "S (sleeping)"},
+      {"Uid:", "1000\t1000\t1000\t1000"},
+      {"Gid:", "1000\t1000\t1000\t1000"},
+      {"Groups:", "24 27 1000 "},
+      {"CapInh:", "0000000000000000"},
+      {"CapPrm:", "0000000000000000"},
+      {"CapEff:", "0000000000000000"},
+      {"CapBnd:", "000001ffffffffff"},
+      {"CapAmb:", "0000000000000000"},
+      {"NoNewPrivs:", "0"},
+  };
+  std::string text;
+  for (const auto& [lineKey, lineValue] : lines) {
+    if (lineKey != key) {
+      text += lineKey + "\t" + lineValue + "\n";
+    } else if (value != "<none>") {
+      text += lineKey + "\t" + value + "\n";
+    }
+  }
+  return text;
+}
+
+TEST(HelperProcessStatusTest, OnlyTheCallersIdsWithoutCapabilitiesAreTraceable) {
+  struct Case {
+    const char* key;
+    const char* value;  // "<none>" drops the line
+    bool parsed;
+    bool traceable;
+  };
+  const Case cases[] = {
+      {"", "", true, true},  // nothing replaced: the user's ordinary process
+      {"Groups:", "0 4 27", true, true},
+      {"CapBnd:", "0000000000000000", true, true},
+      {"CapInh:", "0000000000000400", true, true},
+      {"Uid:", "0\t1000\t0\t1000", true, false},  // root that switched its effective id only
+      {"Uid:", "1000\t0\t1000\t0", true, false},
+      {"Uid:", "1000\t1000\t0\t1000", true, false},
+      {"Uid:", "1000\t1000\t1000\t0", true, false},
+      {"Uid:", "1001\t1001\t1001\t1001", true, false},
+      {"Gid:", "0\t1000\t1000\t1000", true, false},
+      {"Gid:", "1000\t0\t1000\t1000", true, false},  // a set-group-id program
+      {"Gid:", "1000\t1000\t0\t1000", true, false},
+      {"Gid:", "1000\t1000\t1000\t0", true, false},
+      {"CapPrm:", "0000000000002000", true, false},
+      {"CapEff:", "0000000000000400", true, false},
+      {"CapAmb:", "0000000000002400", true, false},
+      {"CapPrm:", "8000000000000000", true, false},
+      {"Uid:", "<none>", false, false},
+      {"Gid:", "<none>", false, false},
+      {"CapPrm:", "<none>", false, false},
+      {"CapEff:", "<none>", false, false},
+      {"CapAmb:", "<none>", false, false},
+      {"Uid:", "1000\t1000\t1000", false, false},
+      {"Uid:", "1000\t1000\t1000\t1000\t1000", false, false},
+      {"Uid:", "1000\t1000\t1000\t-1", false, false},
+      {"Uid:", "1000\t1000\t1000\t4294968296", false, false},
+      {"Gid:", "1000 x\t1000\t1000\t1000", false, false},
+      {"CapEff:", "", false, false},
+      {"CapEff:", "0000000000000000 0", false, false},
+      {"CapEff:", "zz", false, false},
+      {"Name:", "game\nUid:\t1000\t1000\t1000\t1000", false, false},  // a second Uid line
+  };
+  for (const Case& c : cases) {
+    const std::string text = StatusWith(c.key, c.value);
+    ptrace_helper::ProcessCredentials credentials;
+    const bool parsed = ptrace_helper::ParseProcessStatus(text, credentials);
+    EXPECT_EQ(parsed, c.parsed) << c.key << c.value;
+    EXPECT_EQ(parsed && ptrace_helper::TraceableBy(credentials, 1000, 1000), c.traceable)
+        << c.key << c.value;
+  }
+  ptrace_helper::ProcessCredentials credentials;
+  ASSERT_TRUE(ptrace_helper::ParseProcessStatus(StatusWith("", ""), credentials));
+  EXPECT_FALSE(ptrace_helper::TraceableBy(credentials, 1001, 1000));
+  EXPECT_FALSE(ptrace_helper::TraceableBy(credentials, 1000, 1001));
+}
+
+TEST(HelperSystemPolicyTest, OnlyTheInitialUserNamespaceAndAttachingAllowedLetTheHelperWork) {
+  struct MapCase {
+    const char* map;
+    bool identity;
+  };
+  for (const MapCase& c :
+       {MapCase{"         0          0 4294967295\n", true}, MapCase{"0 0 4294967295", true},
+        MapCase{"         0       1000          1\n", false},
+        MapCase{"     65534      65534          1\n", false},
+        MapCase{"         0          0 4294967294\n", false},
+        MapCase{"0 0 1\n1 1 4294967294\n", false}, MapCase{"0 0 4294967295\n0 0 1\n", false},
+        MapCase{"0 0 4294967295 7\n", false}, MapCase{"", false}}) {
+    EXPECT_EQ(ptrace_helper::IsIdentityIdMap(c.map), c.identity) << c.map;
+  }
+  EXPECT_TRUE(ptrace_helper::AttachingSwitchedOff("3\n"));
+  for (const char* scope : {"0\n", "1\n", "2\n", "", "33\n"}) {
+    EXPECT_FALSE(ptrace_helper::AttachingSwitchedOff(scope)) << scope;
+  }
+  // This machine's own: the tests run in the initial namespace.
+  EXPECT_EQ(ptrace_helper::SystemRefusal(), Reason::kGranted);
+}
+
 TEST(HelperGarbageTest, GarbageIsRefusedAndAClosedSocketEndsTheHelperCleanly) {
   CHelperConversation helper(TAVREL_PTRACE_HELPER_PATH);
   ASSERT_GT(helper.Pid(), 0);
@@ -266,10 +443,14 @@ TEST(HelperGarbageTest, GarbageIsRefusedAndAClosedSocketEndsTheHelperCleanly) {
   EXPECT_EQ(helper.WaitForExit(), 0);
 }
 
-TEST(HelperGarbageTest, WithoutASocketTheHelperEndsWithAnError) {
-  CHelperConversation helper(TAVREL_PTRACE_HELPER_PATH, false);
-  ASSERT_GT(helper.Pid(), 0);
-  EXPECT_EQ(helper.WaitForExit(), 1);
+// Only the socket Tavrel hands over keeps it: anything else, a datagram
+// socket among them, ends it at once with an error.
+TEST(HelperGarbageTest, WithoutASequencedPacketSocketTheHelperEndsWithAnError) {
+  for (int input : {0, int{SOCK_DGRAM}, int{SOCK_STREAM}}) {
+    CHelperConversation helper(TAVREL_PTRACE_HELPER_PATH, input);
+    ASSERT_GT(helper.Pid(), 0);
+    EXPECT_EQ(helper.WaitForExit(), 1) << "socket type " << input;
+  }
 }
 
 // What an ordinary user's conversation with the capable helper came to.
@@ -280,7 +461,7 @@ struct Outcome {
   bool gotFd = false;
   uint64_t read = 0;   // the target's marker, read through the descriptor
   bool wrote = false;  // kWritten went through the descriptor
-  CapabilitySets helperAfterOpen;
+  CapabilitySets helperAfterFirst;
   Reason secondRequest = Reason::kGranted;
 };
 
@@ -295,39 +476,38 @@ class CapableHelperTest : public ::testing::Test {
     ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
     std::filesystem::copy_file(TAVREL_PTRACE_HELPER_PATH, helper);
     ASSERT_EQ(chmod(helper.c_str(), 0755), 0);
-    const std::string setcap = "setcap cap_sys_ptrace=ep '" + helper + "'";
+    // As the package gives it: permitted only, raised by the helper itself.
+    const std::string setcap = "setcap cap_sys_ptrace=p '" + helper + "'";
     if (std::system(setcap.c_str()) != 0) GTEST_SKIP() << "setcap failed: " << setcap;
   }
 
-  // Asks the capable helper for pid's memory as uid 65534, and goes on
-  // through the descriptor it gets.
-  Outcome AskAsNobody(uint32_t pid) {
+  // Asks the capable helper for pid's memory as uid 65534 (first taking the
+  // user into a user namespace of its own when told), then goes on through
+  // the descriptor it gets.
+  Outcome AskAsNobody(uint32_t pid, bool inOwnUserNamespace = false) {
     std::optional<Outcome> outcome = InChild<Outcome>([&] {
       Outcome result;
-      if (!BecomeUser(kNobody)) return result;
+      if (!BecomeUser(kNobody) || !Dumpable()) return result;
+      if (inOwnUserNamespace && !EnterOwnUserNamespace(kNobody)) return result;
       CHelperConversation conversation(helper);
-      int fd = -1;
-      std::optional<Answer> answer;
-      if (conversation.SendPid(pid)) answer = conversation.Receive(fd);
-      if (!answer) return result;
+      HelperAnswer answer = conversation.Ask(pid);
+      if (!CHelperConversation::Answered(answer)) return result;
       result.answered = true;
-      result.reason = answer->reason;
-      result.error = answer->error;
-      result.gotFd = fd >= 0;
-      result.helperAfterOpen = CapabilitiesOf(conversation.Pid());
+      result.reason = answer.reason;
+      result.error = answer.error;
+      result.gotFd = answer.memFd >= 0;
+      result.helperAfterFirst = CapabilitiesOf(conversation.Pid());
       const auto address = static_cast<off_t>(reinterpret_cast<uintptr_t>(&gMarker));
-      if (fd >= 0) {
-        if (pread(fd, &result.read, sizeof result.read, address) != sizeof result.read) {
+      if (answer.memFd >= 0) {
+        if (pread(answer.memFd, &result.read, sizeof result.read, address) != sizeof result.read) {
           result.read = 0;
         }
-        result.wrote = pwrite(fd, &kWritten, sizeof kWritten, address) == sizeof kWritten;
-        close(fd);
+        result.wrote = pwrite(answer.memFd, &kWritten, sizeof kWritten, address) == sizeof kWritten;
+        close(answer.memFd);
       }
-      int secondFd = -1;
-      std::optional<Answer> second;
-      if (conversation.SendPid(pid)) second = conversation.Receive(secondFd);
-      if (secondFd >= 0) close(secondFd);
-      if (second) result.secondRequest = second->reason;
+      HelperAnswer second = conversation.Ask(pid);
+      if (second.memFd >= 0) close(second.memFd);
+      result.secondRequest = second.reason;
       return result;
     });
     return outcome.value_or(Outcome{});
@@ -337,8 +517,8 @@ class CapableHelperTest : public ::testing::Test {
   std::string helper = folder.PathOf(ptrace_helper::kExecutableName);
 };
 
-TEST_F(CapableHelperTest, TheUsersOwnProcessIsOpenedForReadingAndWriting) {
-  CSleeper target(kNobody, true);
+TEST_F(CapableHelperTest, TheUsersOrdinaryProcessIsOpenedForReadingAndWriting) {
+  CVictim target(UsersOrdinaryProcess);
   ASSERT_TRUE(target.Ready());
   const Outcome outcome = AskAsNobody(target.Pid());
   ASSERT_TRUE(outcome.answered);
@@ -348,31 +528,95 @@ TEST_F(CapableHelperTest, TheUsersOwnProcessIsOpenedForReadingAndWriting) {
   EXPECT_TRUE(outcome.wrote);
   EXPECT_EQ(target.Marker(), kWritten);
   // Right after the open the helper holds nothing, and it opens no more.
-  EXPECT_EQ(outcome.helperAfterOpen.effective, 0u);
-  EXPECT_EQ(outcome.helperAfterOpen.permitted, 0u);
+  EXPECT_EQ(outcome.helperAfterFirst.effective, 0u);
+  EXPECT_EQ(outcome.helperAfterFirst.permitted, 0u);
   EXPECT_EQ(outcome.secondRequest, Reason::kNoPrivilege);
 }
 
-TEST_F(CapableHelperTest, ProcessesOutOfTheUsersReachAreRefused) {
+// Every process the kernel keeps from the user, though its /proc entry may
+// belong to the user: each is refused and its memory stays as it was.
+TEST_F(CapableHelperTest, ProcessesTheKernelKeepsFromTheUserAreRefused) {
   struct Case {
     const char* what;
-    uid_t uid;
-    bool dumpable;
+    std::function<bool()> shape;
+    Reason reason;
   };
-  for (const Case& c : {Case{"another user's", kOtherUser, true}, Case{"root's", 0, true},
-                        Case{"the user's non-dumpable", kNobody, false}}) {
-    CSleeper target(c.uid, c.dumpable);
+  const uint64_t netCapabilities = (1ull << CAP_NET_RAW) | (1ull << CAP_NET_BIND_SERVICE);
+  const Case cases[] = {
+      {"another user's", [] { return BecomeUser(kOtherUser) && Dumpable(); }, Reason::kNotOwner},
+      {"root's", [] { return true; }, Reason::kNotOwner},
+      {"root's without capabilities", RootWithoutCapabilities, Reason::kNotOwner},
+      {"the user's non-dumpable", [] { return BecomeUser(kNobody); }, Reason::kNotOwner},
+      {"root's with only its effective uid the user's, dumpable again",
+       [] {
+         return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, kNobody) == 0 &&
+                setresuid(0, kNobody, 0) == 0 && Dumpable();
+       },
+       Reason::kPrivileged},
+      {"the user's with effective group root",
+       [] {
+         return setgroups(0, nullptr) == 0 && setresgid(kNobody, 0, kNobody) == 0 &&
+                setresuid(kNobody, kNobody, kNobody) == 0 && Dumpable();
+       },
+       Reason::kPrivileged},
+      {"the user's with saved group root",
+       [] {
+         return setgroups(0, nullptr) == 0 && setresgid(kNobody, kNobody, 0) == 0 &&
+                setresuid(kNobody, kNobody, kNobody) == 0 && Dumpable();
+       },
+       Reason::kPrivileged},
+      {"the user's with ambient capabilities",
+       [netCapabilities] {
+         return prctl(PR_SET_KEEPCAPS, 1) == 0 && BecomeUser(kNobody) &&
+                SetCapabilities(netCapabilities, netCapabilities, netCapabilities) &&
+                prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, CAP_NET_RAW, 0, 0) == 0 &&
+                prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, CAP_NET_BIND_SERVICE, 0, 0) == 0 &&
+                Dumpable();
+       },
+       Reason::kPrivileged},
+      {"the user's with a permitted capability only",
+       [] {
+         return prctl(PR_SET_KEEPCAPS, 1) == 0 && BecomeUser(kNobody) &&
+                SetCapabilities(1ull << CAP_NET_RAW, 0, 0) && Dumpable();
+       },
+       Reason::kPrivileged},
+      {"the user's in a user namespace of its own",
+       [] {
+         return BecomeUser(kNobody) && Dumpable() && EnterOwnUserNamespace(kNobody) &&
+                SetCapabilities(0, 0, 0);
+       },
+       Reason::kPrivileged},
+  };
+  for (const Case& c : cases) {
+    CVictim target(c.shape);
     ASSERT_TRUE(target.Ready()) << c.what;
     const Outcome outcome = AskAsNobody(target.Pid());
     ASSERT_TRUE(outcome.answered) << c.what;
-    EXPECT_EQ(outcome.reason, Reason::kNotOwner) << c.what;
+    EXPECT_EQ(outcome.reason, c.reason) << c.what;
     EXPECT_FALSE(outcome.gotFd) << c.what;
     EXPECT_EQ(target.Marker(), kMarker) << c.what;
+    EXPECT_EQ(outcome.helperAfterFirst.effective, 0u) << c.what;
+    EXPECT_EQ(outcome.helperAfterFirst.permitted, 0u) << c.what;
+  }
+}
+
+// Seen from a user namespace of the user's own, root's process shows as the
+// overflow id 65534, which is the user's: the helper does not work there.
+TEST_F(CapableHelperTest, InsideAUserNamespaceTheHelperRefusesEverything) {
+  for (const auto& shape :
+       {std::function<bool()>([] { return true; }), std::function<bool()>(UsersOrdinaryProcess)}) {
+    CVictim target(shape);
+    ASSERT_TRUE(target.Ready());
+    const Outcome outcome = AskAsNobody(target.Pid(), true);
+    ASSERT_TRUE(outcome.answered);
+    EXPECT_EQ(outcome.reason, Reason::kForeignUserNamespace);
+    EXPECT_FALSE(outcome.gotFd);
+    EXPECT_EQ(target.Marker(), kMarker);
   }
 }
 
 TEST_F(CapableHelperTest, AnEndedProcessIsNotOpened) {
-  CSleeper target(kNobody, true);
+  CVictim target(UsersOrdinaryProcess);
   ASSERT_TRUE(target.Ready());
   target.End();
   const Outcome outcome = AskAsNobody(target.Pid());
@@ -381,44 +625,126 @@ TEST_F(CapableHelperTest, AnEndedProcessIsNotOpened) {
   EXPECT_FALSE(outcome.gotFd);
 }
 
+// A malformed first datagram uses up the run: the capability is gone after
+// it, and a good request that follows is refused.
+TEST_F(CapableHelperTest, AMalformedFirstRequestDropsTheCapability) {
+  CVictim target(UsersOrdinaryProcess);
+  ASSERT_TRUE(target.Ready());
+  struct Result {
+    std::optional<Reason> first;
+    CapabilitySets before;
+    CapabilitySets after;
+    Reason second = Reason::kGranted;
+    bool gotFd = true;
+  };
+  std::optional<Result> result = InChild<Result>([&] {
+    Result seen;
+    if (!BecomeUser(kNobody)) return seen;
+    CHelperConversation conversation(helper);
+    if (!conversation.WaitUntilWaiting()) return seen;
+    seen.before = CapabilitiesOf(conversation.Pid());
+    const char garbage[] = "not a request";
+    seen.first = conversation.ReasonFor(garbage, sizeof garbage);
+    seen.after = CapabilitiesOf(conversation.Pid());
+    HelperAnswer second = conversation.Ask(target.Pid());
+    seen.second = second.reason;
+    seen.gotFd = second.memFd >= 0;
+    if (second.memFd >= 0) close(second.memFd);
+    return seen;
+  });
+  ASSERT_TRUE(result);
+  // Waiting for its first request, it holds the capability permitted, not effective.
+  EXPECT_EQ(result->before.permitted, 1ull << CAP_SYS_PTRACE);
+  EXPECT_EQ(result->before.effective, 0u);
+  EXPECT_EQ(result->first, Reason::kBadRequest);
+  EXPECT_EQ(result->after.permitted, 0u);
+  EXPECT_EQ(result->after.effective, 0u);
+  EXPECT_EQ(result->second, Reason::kNoPrivilege);
+  EXPECT_FALSE(result->gotFd);
+  EXPECT_EQ(target.Marker(), kMarker);
+}
+
 // The helper's open, run in a child of the test (it drops every capability
-// of the process it runs in), with the target killed between the owner check
-// and the open and its id given to a new process of the same user.
-struct ReuseOutcome {
-  bool reused = false;
+// of the process it runs in), with the target changed between the check and
+// the open.
+struct RaceOutcome {
+  bool staged = false;  // the change happened before the open
   Reason reason = Reason::kGranted;
   bool gotFd = true;
 };
 
-ReuseOutcome OpenWhileTheIdIsReused() {
-  ReuseOutcome outcome;
-  CSleeper target(0, true);
-  if (!target.Ready()) return outcome;
-  const uint32_t pid = target.Pid();
-  std::optional<CSleeper> successor;
-  ptrace_helper::OpenedMemory memory = ptrace_helper::OpenMemoryOfOwnProcess(pid, [&] {
-    target.End();
-    // The kernel hands out the id after ns_last_pid; other processes may
-    // take it first, so it is tried a few times.
-    for (int attempt = 0; attempt < 20 && !outcome.reused; ++attempt) {
-      std::ofstream("/proc/sys/kernel/ns_last_pid") << pid - 1 << std::flush;
-      successor.emplace(0, true);
-      outcome.reused = successor->Ready() && successor->Pid() == pid;
-      if (!outcome.reused) successor.reset();
-    }
-  });
+RaceOutcome OpenWithChangeBetweenCheckAndOpen(uint32_t pid, const std::function<bool()>& change) {
+  RaceOutcome outcome;
+  ptrace_helper::OpenedMemory memory =
+      ptrace_helper::OpenMemoryOfOwnProcess(pid, [&] { outcome.staged = change(); });
   outcome.reason = memory.reason;
   outcome.gotFd = memory.fd >= 0;
   if (memory.fd >= 0) close(memory.fd);
   return outcome;
 }
 
-TEST(HelperPidReuseTest, AnIdReusedBetweenTheCheckAndTheOpenIsNotOpened) {
+// The target ends and its id goes to a new process of the same user.
+RaceOutcome OpenWhileTheIdIsReused() {
+  CVictim target(RootWithoutCapabilities);
+  if (!target.Ready()) return {};
+  const uint32_t pid = target.Pid();
+  std::optional<CVictim> successor;
+  return OpenWithChangeBetweenCheckAndOpen(pid, [&] {
+    target.End();
+    // The kernel hands out the id after ns_last_pid; other processes may
+    // take it first, so it is tried a few times.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      std::ofstream("/proc/sys/kernel/ns_last_pid") << pid - 1 << std::flush;
+      successor.emplace(RootWithoutCapabilities);
+      if (successor->Ready() && successor->Pid() == pid) return true;
+      successor.reset();
+    }
+    return false;
+  });
+}
+
+TEST(HelperRaceTest, AnIdReusedBetweenTheCheckAndTheOpenIsNotOpened) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root: the test sets kernel.ns_last_pid";
-  std::optional<ReuseOutcome> outcome = InChild<ReuseOutcome>(OpenWhileTheIdIsReused);
+  std::optional<RaceOutcome> outcome = InChild<RaceOutcome>(OpenWhileTheIdIsReused);
   ASSERT_TRUE(outcome);
-  if (!outcome->reused) GTEST_SKIP() << "the id went to another process first";
+  if (!outcome->staged) GTEST_SKIP() << "the id went to another process first";
   EXPECT_EQ(outcome->reason, Reason::kProcessChanged);
+  EXPECT_FALSE(outcome->gotFd);
+}
+
+// The user's process runs a set-user-id root program between the check and
+// the open; the helper's process is the user's, with the capability
+// permitted, as the real helper is.
+RaceOutcome OpenWhileASetUidProgramStarts(const std::string& setUidProgram) {
+  CVictim target(UsersOrdinaryProcess, setUidProgram);
+  if (!target.Ready() || prctl(PR_SET_KEEPCAPS, 1) != 0 || !BecomeUser(kNobody)) return {};
+  ptrace_helper::KeepOnlyPtracePermitted();
+  const pid_t pid = static_cast<pid_t>(target.Pid());
+  return OpenWithChangeBetweenCheckAndOpen(target.Pid(), [&] {
+    target.Command();
+    for (int wait = 0; wait < 1000; ++wait) {
+      std::istringstream uids(StatusLine(pid, "Uid:"));
+      uid_t real = 0;
+      uid_t effective = 1;
+      if (uids >> real >> effective && effective == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  });
+}
+
+TEST(HelperRaceTest, ASetUidProgramRunBetweenTheCheckAndTheOpenIsNotOpened) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: the test makes a set-user-id root program";
+  CTempFolder folder("tavrel_helper_setuid");
+  ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+  const std::string program = folder.PathOf("sleep");
+  std::filesystem::copy_file("/bin/sleep", program);
+  ASSERT_EQ(chmod(program.c_str(), 04755), 0);
+  std::optional<RaceOutcome> outcome =
+      InChild<RaceOutcome>([&] { return OpenWhileASetUidProgramStarts(program); });
+  ASSERT_TRUE(outcome);
+  ASSERT_TRUE(outcome->staged) << "the set-user-id program did not start";
+  EXPECT_NE(outcome->reason, Reason::kGranted);
   EXPECT_FALSE(outcome->gotFd);
 }
 

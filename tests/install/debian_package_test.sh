@@ -17,7 +17,7 @@ done
 
 dpkg-deb -e "$deb" "$work/control"
 [ -x "$work/control/postinst" ] || fail "postinst missing or not executable"
-grep -q 'setcap cap_sys_ptrace=ep "/usr/lib/tavrel/tavrel-ptrace-helper"' "$work/control/postinst" ||
+grep -q 'setcap cap_sys_ptrace=p "/usr/lib/tavrel/tavrel-ptrace-helper"' "$work/control/postinst" ||
   fail "postinst does not give the helper cap_sys_ptrace"
 if grep -nE 'setcap +cap_' "$work/control/postinst" | grep -v tavrel-ptrace-helper; then
   fail "postinst gives a capability to something else than the helper"

@@ -19,7 +19,7 @@ fi
 chmod 755 "$work"
 DESTDIR="$work/root" cmake --install "$build" --prefix /usr >/dev/null
 helper="$work/root/usr/lib/tavrel/tavrel-ptrace-helper"
-setcap cap_sys_ptrace=ep "$helper"
+setcap cap_sys_ptrace=p "$helper"
 [ -n "$(getcap "$helper")" ] || fail "the installed helper has no capability"
 [ -z "$(getcap "$work/root/usr/bin/tavrel")" ] || fail "the installed tavrel carries a capability"
 mkdir -p "$work/plugins/styles" "$work/home"

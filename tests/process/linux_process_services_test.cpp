@@ -7,6 +7,9 @@
 #include "process/linux_process_services.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -293,6 +296,21 @@ TEST(LinuxProcessOpenTest, RefusedDirectOpenWithoutAWorkingHelperIsDenied) {
     EXPECT_FALSE(services.OpenProcess(target.Pid())) << helper;
     EXPECT_EQ(services.LastOpenFailure(), ProcessOpenFailure::kDenied) << helper;
   }
+}
+
+// The helper refuses a process that holds capabilities the user lacks, and
+// the refusal says so: a root process with every capability, asked for as
+// root (the helper then serves only root's processes without capabilities).
+TEST(LinuxProcessOpenTest, ACapableTargetIsOutOfTheUsersReach) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: the target is a root process with capabilities";
+  char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("60"), nullptr};
+  pid_t sleeper = -1;
+  ASSERT_EQ(posix_spawn(&sleeper, "/bin/sleep", nullptr, nullptr, argv, environ), 0);
+  CLinuxProcessServices services(AccessBy(Way::kHelper));
+  EXPECT_FALSE(services.OpenProcess(static_cast<uint32_t>(sleeper)));
+  EXPECT_EQ(services.LastOpenFailure(), ProcessOpenFailure::kOutOfUsersReach);
+  kill(sleeper, SIGKILL);
+  waitpid(sleeper, nullptr, 0);
 }
 
 TEST(LinuxDesktopTest, WithoutDisplayNothingIsKnownAndNoKeyIsDown) {

@@ -157,8 +157,8 @@ std::shared_ptr<CProcessHandle> CFakeProcessServices::OpenProcess(uint32_t pid) 
   lastOpenFailure_ = ProcessOpenFailure::kGone;
   for (auto& process : processes_) {
     if (process->pid != pid || !process->alive) continue;
-    if (denyOpen) {
-      lastOpenFailure_ = ProcessOpenFailure::kDenied;
+    if (openDenial != ProcessOpenFailure::kNone) {
+      lastOpenFailure_ = openDenial;
       return nullptr;
     }
     lastOpenFailure_ = ProcessOpenFailure::kNone;

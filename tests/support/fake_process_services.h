@@ -95,7 +95,8 @@ class CFakeProcessServices : public CProcessServices {
 
   std::optional<uint32_t> foregroundPid;
   // Opening a running process fails as if this program had no right to it.
-  bool denyOpen = false;
+  // Not kNone: every open of a running process fails so.
+  ProcessOpenFailure openDenial = ProcessOpenFailure::kNone;
   int openCount = 0;
   int listCount = 0;
 

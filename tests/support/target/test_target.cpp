@@ -26,7 +26,9 @@
 // The line "step" changes values: those at 0x10 of values and 0x40 of
 // farvalues go down by 1, those at 0x1020 of values and 0x44 of farvalues
 // up by 5, the float of floats up by 0.25 and its double down by 0.5.
+#include <linux/capability.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -98,7 +100,16 @@ void* MapFixed(uintptr_t address, size_t length) {
 
 }  // namespace
 
+// A user's game holds no capability; neither does this stand-in when the
+// tests run as root, so that the ptrace helper serves it as it serves a game.
+void DropCapabilities() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capset, &header, none) != 0) Fail("capset");
+}
+
 int main(int argc, char** argv) {
+  DropCapabilities();
   if (static_cast<size_t>(sysconf(_SC_PAGESIZE)) != kPage) Fail("page size");
   FillPattern(g_pattern, sizeof g_pattern);
   FillPattern(g_readOnly, sizeof g_readOnly);
