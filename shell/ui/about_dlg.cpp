@@ -19,6 +19,13 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   auto* texts = new QVBoxLayout;
   texts->addWidget(new QLabel(QStringLiteral("Tavrel Version 1.1"), this));
   texts->addWidget(new QLabel(QStringLiteral("ゲームのメモリを調べて書き換えるツール"), this));
+  texts->addSpacing(6);
+  texts->addWidget(new QLabel(QStringLiteral("Copyright (C) 2026 Quenwick"), this));
+  texts->addWidget(new QLabel(QStringLiteral("GNU General Public License バージョン 3 以降のもとで"
+                                             "配布されるフリーソフトウェアです。"),
+                              this));
+  texts->addWidget(new QLabel(
+      QStringLiteral("無保証です。詳しくは https://www.gnu.org/licenses/ をご覧ください。"), this));
   auto* top = new QHBoxLayout;
   top->addWidget(icon);
   top->addSpacing(12);
