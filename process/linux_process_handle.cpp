@@ -179,37 +179,69 @@ bool CLinuxProcessHandle::IsAlive() {
   return IsOpen() && !HasExited() && !ProcessIsEnding(pid_);
 }
 
-bool CLinuxProcessHandle::ReadFromProcess(uint64_t address, void* dest, size_t length) const {
-  iovec local{dest, length};
+bool CLinuxProcessHandle::ReadFromProcess(uint64_t address, std::span<const iovec> local,
+                                          size_t length) const {
   iovec remote{reinterpret_cast<void*>(static_cast<uintptr_t>(address)), length};
-  ssize_t got = process_vm_readv(static_cast<pid_t>(pid_), &local, 1, &remote, 1, 0);
+  ssize_t got =
+      process_vm_readv(static_cast<pid_t>(pid_), local.data(), local.size(), &remote, 1, 0);
   return got >= 0 && static_cast<size_t>(got) == length;
 }
 
 // The mem file reads even pages the target cannot read itself (PROT_NONE
 // guard pages, for one), which a read must not: the mappings are asked first.
-bool CLinuxProcessHandle::ReadFromMemFile(uint64_t address, void* dest, size_t length) const {
+bool CLinuxProcessHandle::ReadFromMemFile(uint64_t address, std::span<const iovec> local,
+                                          size_t length) const {
   if (length == 0) return true;
   if (!MappingsReadable(address, length)) return false;
-  char* bytes = static_cast<char*>(dest);
-  size_t done = 0;
-  while (done < length) {
-    ssize_t got = pread(memFd_, bytes + done, length - done, static_cast<off_t>(address + done));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    done += static_cast<size_t>(got);
+  ssize_t got;
+  do {
+    got = preadv(memFd_, local.data(), static_cast<int>(local.size()), static_cast<off_t>(address));
+  } while (got < 0 && errno == EINTR);
+  if (got < 0) return false;
+  // A short read goes on span by span from where it stopped.
+  size_t done = static_cast<size_t>(got);
+  size_t spanStart = 0;
+  for (const iovec& span : local) {
+    while (done < spanStart + span.iov_len) {
+      const size_t inSpan = done - spanStart;
+      got = pread(memFd_, static_cast<char*>(span.iov_base) + inSpan, span.iov_len - inSpan,
+                  static_cast<off_t>(address + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      done += static_cast<size_t>(got);
+    }
+    spanStart += span.iov_len;
   }
   return true;
+}
+
+// process_vm_readv goes by pid: only a process that has not exited after the
+// read guarantees that the bytes came from our target.
+bool CLinuxProcessHandle::ReadAbsolute(uint64_t address, std::span<const iovec> local,
+                                       size_t length) const {
+  const bool read = path_ == MemoryPath::kDescriptor ? ReadFromMemFile(address, local, length)
+                                                     : ReadFromProcess(address, local, length);
+  return read && !HasExited();
 }
 
 bool CLinuxProcessHandle::Read(uint32_t address, void* dest, size_t length) {
   std::optional<uint64_t> absolute = window_.ToAbsolute(address, length);
   if (!IsOpen() || !absolute) return false;
-  // process_vm_readv goes by pid: only a process that has not exited after
-  // the read guarantees that the bytes came from our target.
-  const bool read = path_ == MemoryPath::kDescriptor ? ReadFromMemFile(*absolute, dest, length)
-                                                     : ReadFromProcess(*absolute, dest, length);
-  return read && !HasExited();
+  const iovec local{dest, length};
+  return ReadAbsolute(*absolute, {&local, 1}, length);
+}
+
+bool CLinuxProcessHandle::ReadScattered(uint32_t address, std::span<const ReadSpan> spans) {
+  if (spans.size() > IOV_MAX) return CProcessHandle::ReadScattered(address, spans);
+  iovec local[IOV_MAX];
+  size_t length = 0;
+  for (size_t i = 0; i < spans.size(); ++i) {
+    local[i] = {spans[i].dest, spans[i].length};
+    length += spans[i].length;
+  }
+  std::optional<uint64_t> absolute = window_.ToAbsolute(address, length);
+  if (!IsOpen() || !absolute) return false;
+  return ReadAbsolute(*absolute, {local, spans.size()}, length);
 }
 
 bool CLinuxProcessHandle::AllPagesReadable(uint64_t address, size_t length) const {

@@ -10,9 +10,12 @@
 // when it is opened (see CAddressWindow).
 #pragma once
 
+#include <sys/uio.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "process/address_window.h"
 #include "process/process_services.h"
@@ -43,6 +46,8 @@ class CLinuxProcessHandle : public CProcessHandle {
   uint64_t WindowBase() const override { return window_.Base(); }
   bool IsAlive() override;
   bool Read(uint32_t address, void* dest, size_t length) override;
+  // One system call for all the spans (up to IOV_MAX of them).
+  bool ReadScattered(uint32_t address, std::span<const ReadSpan> spans) override;
   bool Write(uint32_t address, const void* src, size_t length) override;
   std::optional<MemoryRegion> QueryRegion(uint32_t address) override;
   // Reads the mappings once for the whole walk.
@@ -57,8 +62,9 @@ class CLinuxProcessHandle : public CProcessHandle {
   bool AllPagesReadable(uint64_t address, size_t length) const;
   bool ProbePages(uint64_t address, size_t length) const;
   bool MappingsReadable(uint64_t address, size_t length) const;
-  bool ReadFromProcess(uint64_t address, void* dest, size_t length) const;
-  bool ReadFromMemFile(uint64_t address, void* dest, size_t length) const;
+  bool ReadFromProcess(uint64_t address, std::span<const iovec> local, size_t length) const;
+  bool ReadFromMemFile(uint64_t address, std::span<const iovec> local, size_t length) const;
+  bool ReadAbsolute(uint64_t address, std::span<const iovec> local, size_t length) const;
 
   uint32_t pid_;
   int pidFd_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ class CRegionWalk {
   virtual std::optional<MemoryRegion> QueryRegion(uint32_t address) = 0;
 };
 
+// One destination of a scattered read.
+struct ReadSpan {
+  void* dest = nullptr;
+  size_t length = 0;
+};
+
 // An open target process. All reads and writes are all-or-nothing: they
 // return true only when every byte moved.
 //
@@ -52,6 +59,10 @@ class CProcessHandle {
   virtual bool IsAlive() = 0;
   // Safe to call from several threads at once (a search reads in shares).
   virtual bool Read(uint32_t address, void* dest, size_t length) = 0;
+  // Reads the bytes from address on into the spans in turn, as one read of
+  // their total length; true only when every span was filled. By default one
+  // Read per span; a handle that can fill them all with one call does.
+  virtual bool ReadScattered(uint32_t address, std::span<const ReadSpan> spans);
   virtual bool Write(uint32_t address, const void* src, size_t length) = 0;
   // The region that holds address; nullopt when the target cannot be queried.
   virtual std::optional<MemoryRegion> QueryRegion(uint32_t address) = 0;

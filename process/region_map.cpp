@@ -1,6 +1,7 @@
 #include "process/region_map.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -21,6 +22,15 @@ class CQueryEachRegionWalk : public CRegionWalk {
 
 std::unique_ptr<CRegionWalk> CProcessHandle::BeginRegionWalk() {
   return std::make_unique<CQueryEachRegionWalk>(*this);
+}
+
+bool CProcessHandle::ReadScattered(uint32_t address, std::span<const ReadSpan> spans) {
+  uint64_t at = address;
+  for (const ReadSpan& span : spans) {
+    if (at > UINT32_MAX || !Read(static_cast<uint32_t>(at), span.dest, span.length)) return false;
+    at += span.length;
+  }
+  return true;
 }
 
 CRegionMap::CRegionMap(std::vector<MappingRange> mappings, const CAddressWindow& window,

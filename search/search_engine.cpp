@@ -482,31 +482,84 @@ void CSearchEngine::WalkRange(std::string_view startText, std::string_view endTe
   }
 }
 
+CSearchEngine::SpareBuffers CSearchEngine::TakeFullBlockBuffers() {
+  SpareBuffers spare;
+  for (CSnapshotBlock& block : snapshot_) {
+    if (block.capacity == kBlockSize) spare.push_back(std::move(block.data));
+  }
+  return spare;
+}
+
+bool CSearchEngine::AddBlock(uint32_t address, uint32_t size, SpareBuffers& spare) {
+  try {
+    if (size == kBlockSize && !spare.empty()) {
+      std::unique_ptr<uint8_t[]> buffer = std::move(spare.back());
+      spare.pop_back();
+      snapshot_.emplace_back(address, size, std::move(buffer), kBlockSize);
+    } else {
+      snapshot_.emplace_back(address, size, size);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+bool CSearchEngine::ReadNewBlocks(size_t first) {
+  if (first == snapshot_.size()) return true;
+  ReadSpan spans[kBlocksPerRead];
+  const size_t count = std::min(snapshot_.size() - first, kBlocksPerRead);
+  for (size_t i = 0; i < count; ++i) {
+    spans[i] = {snapshot_[first + i].data.get(), snapshot_[first + i].size};
+  }
+  const std::shared_ptr<CProcessHandle> target = target_;
+  if (count == snapshot_.size() - first && target &&
+      target->ReadScattered(snapshot_[first].address, {spans, count})) {
+    return true;
+  }
+  for (size_t i = first; i < snapshot_.size(); ++i) {
+    CSnapshotBlock& block = snapshot_[i];
+    if (!ReadTarget(block.address, block.data.get(), block.size)) {
+      snapshot_.erase(snapshot_.begin() + static_cast<ptrdiff_t>(i), snapshot_.end());
+      return false;
+    }
+  }
+  return true;
+}
+
+// Blocks are laid out and read a handful at a time; what is kept, counted
+// and reported is exactly what reading them one by one gives.
 void CSearchEngine::TakeSnapshot(std::string_view startText, std::string_view endText) {
   ResetHits();
+  // The old snapshot's pages are already there, and likely still in the cache.
+  SpareBuffers spare = TakeFullBlockBuffers();
   FreeSnapshot();
   uint32_t total = 0;
   WalkRange(startText, endText, [&](const Region& region) {
-    for (uint32_t offset = 0; offset < region.length; offset += kBlockSize) {
-      const uint32_t address = region.base + offset;
-      const uint32_t size = std::min(kBlockSize, region.length - offset);
-      if (uint64_t{total} + size > kSnapshotLimit) {
-        ShowMessage(kMsgSnapshotLimit);
+    for (uint32_t offset = 0; offset < region.length;) {
+      const size_t first = snapshot_.size();
+      uint64_t laidOut = total;
+      const char* stop = nullptr;
+      while (!stop && offset < region.length && snapshot_.size() - first < kBlocksPerRead) {
+        const uint32_t size = std::min(kBlockSize, region.length - offset);
+        if (laidOut + size > kSnapshotLimit) {
+          stop = kMsgSnapshotLimit;
+        } else if (!AddBlock(region.base + offset, size, spare)) {
+          stop = kMsgAllocationFailed;
+        } else {
+          laidOut += size;
+          offset += size;
+        }
+      }
+      if (!ReadNewBlocks(first)) stop = kMsgReadFailed;
+      for (size_t i = first; i < snapshot_.size(); ++i) {
+        total += snapshot_[i].size;
+        if (snapshotProgress) snapshotProgress(snapshot_[i].address + snapshot_[i].size);
+      }
+      if (stop) {
+        ShowMessage(stop);
         return false;
       }
-      try {
-        snapshot_.emplace_back(address, size, size);
-      } catch (const std::bad_alloc&) {
-        ShowMessage(kMsgAllocationFailed);
-        return false;
-      }
-      if (!ReadTarget(address, snapshot_.back().data.get(), size)) {
-        snapshot_.pop_back();
-        ShowMessage(kMsgReadFailed);
-        return false;
-      }
-      total += size;
-      if (snapshotProgress) snapshotProgress(address + size);
     }
     return true;
   });
@@ -680,31 +733,53 @@ void CSearchEngine::RunValueSearch(const SearchParams& params) {
   }
 }
 
+std::vector<ReadPiece> CSearchEngine::SnapshotPieces() const {
+  std::vector<ReadPiece> pieces;
+  for (uint32_t i = 0; i < snapshot_.size(); ++i) {
+    const CSnapshotBlock& block = snapshot_[i];
+    if (!pieces.empty()) {
+      ReadPiece& last = pieces.back();
+      const bool follows = uint64_t{last.address} + last.length == block.address;
+      if (follows && i - last.group < kBlocksPerRead) {
+        last.length += block.size;
+        continue;
+      }
+    }
+    pieces.push_back({block.address, block.size, i});
+  }
+  return pieces;
+}
+
 void CSearchEngine::RunSnapshotSearch(const SearchParams& params) {
   StartHitList();
   const uint32_t step =
       params.valueGiven && params.format == kFormatCharacter ? 1 : ValueBytes(params.width);
-  std::vector<ReadPiece> blocks;
-  for (uint32_t i = 0; i < snapshot_.size(); ++i) {
-    blocks.push_back({snapshot_[i].address, snapshot_[i].size, i});
-  }
+  const std::vector<ReadPiece> pieces = SnapshotPieces();
   const std::shared_ptr<CProcessHandle> target = target_;
   bool complete = true;
   WithValueType(params.width, params.format, params.format == kFormatSigned, [&](auto zero) {
     using T = decltype(zero);
     WithTypedCondition<T>(params, params.width, [&](const auto& test) {
+      // A piece that cannot be read at once is read block by block, so that
+      // a failure costs only the blocks that fail.
       const auto scanShare = [&](ShareRange range, uint8_t* now, ShareResult& result) {
-        for (size_t i = range.begin; i < range.end; ++i) {
-          const CSnapshotBlock& block = snapshot_[blocks[i].group];
-          if (!ReadFrom(target.get(), block.address, now, block.size)) {
-            result.readFailures.push_back(result.hits.size());
-            continue;
+        for (size_t p = range.begin; p < range.end; ++p) {
+          const ReadPiece& piece = pieces[p];
+          const bool whole = ReadFrom(target.get(), piece.address, now, piece.length);
+          for (uint32_t b = piece.group, offset = 0; offset < piece.length; ++b) {
+            const CSnapshotBlock& block = snapshot_[b];
+            uint8_t* bytes = now + offset;
+            offset += block.size;
+            if (!whole && !ReadFrom(target.get(), block.address, bytes, block.size)) {
+              result.readFailures.push_back(result.hits.size());
+              continue;
+            }
+            if (!ScanBlock<T>(scanKind_, bytes, block, step, test, result.hits)) return;
           }
-          if (!ScanBlock<T>(scanKind_, now, block, step, test, result.hits)) return;
         }
       };
       std::vector<ShareResult> results =
-          ScanInShares(blocks, SplitIntoShares(blocks, ShareCount(blocks)), scanShare);
+          ScanInShares(pieces, SplitIntoShares(pieces, ShareCount(pieces)), scanShare);
       complete = MergeShares(results, kDebugBlockReadFailed);
     });
   });

@@ -75,6 +75,8 @@ class CSearchEngine {
  public:
   static constexpr uint32_t kSnapshotLimit = 0x800000;  // bytes
   static constexpr uint32_t kBlockSize = 0x7FF0;
+  // Following blocks of one region are read from the target with one call.
+  static constexpr size_t kBlocksPerRead = 32;
   static constexpr int32_t kHitLimit = 100000;  // a first search stops at the hit after it
   static constexpr int32_t kInitialHitCapacity = 1000;
   static constexpr int kListedHits = 1000;  // rows of the hit list
@@ -135,6 +137,19 @@ class CSearchEngine {
   template <typename Visit>
   void WalkRange(std::string_view startText, std::string_view endText, Visit visit);
   void StartHitList();
+  using SpareBuffers = std::vector<std::unique_ptr<uint8_t[]>>;
+  // Moves out the buffers of the snapshot's full blocks, for the next one.
+  SpareBuffers TakeFullBlockBuffers();
+  // Appends a block, in a spare buffer when one fits; false when no memory
+  // could be had.
+  bool AddBlock(uint32_t address, uint32_t size, SpareBuffers& spare);
+  // Fills the snapshot's blocks from first on, which follow each other in
+  // the target: with one read, else block by block up to the first that
+  // cannot be read, which is dropped with those after it (then false).
+  bool ReadNewBlocks(size_t first);
+  // The snapshot's blocks as pieces of following blocks read at once; a
+  // piece's group is its first block.
+  std::vector<ReadPiece> SnapshotPieces() const;
   // The message refusing a search of these parameters, if it is refused.
   std::optional<std::string> Refusal(const SearchParams& params, bool hitListActive) const;
   void RunValueSearch(const SearchParams& params);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 class CSnapshotBlock {
  public:
@@ -14,6 +15,10 @@ class CSnapshotBlock {
         size(size),
         data(std::make_unique_for_overwrite<uint8_t[]>(capacity)),
         capacity(capacity) {}
+  // Takes over a buffer of capacity bytes.
+  CSnapshotBlock(uint32_t address, uint32_t size, std::unique_ptr<uint8_t[]> buffer,
+                 uint32_t capacity)
+      : address(address), size(size), data(std::move(buffer)), capacity(capacity) {}
 
   uint32_t address = 0;  // where the copy starts in the target
   uint32_t size = 0;     // bytes copied

@@ -621,6 +621,8 @@ TEST_F(CapableHelperTest, AnEndedProcessIsNotOpened) {
   target.End();
   const Outcome outcome = AskAsNobody(target.Pid());
   ASSERT_TRUE(outcome.answered);
+  // Tests running beside this one start processes, which may take the id.
+  if (kill(static_cast<pid_t>(target.Pid()), 0) == 0) GTEST_SKIP() << "the id was taken again";
   EXPECT_EQ(outcome.reason, Reason::kNoProcess);
   EXPECT_FALSE(outcome.gotFd);
 }

@@ -155,6 +155,47 @@ TEST_F(SearchEngineTest, SnapshotStopsAtAReadFailureKeepingTheBlocksBefore) {
   EXPECT_EQ(search.Snapshot()[0].address, kData);
 }
 
+// Blocks of a region are read a handful at a time: a failure among them
+// keeps just the blocks before it, and a snapshot taken anew holds the
+// target's bytes of then, also in the buffers it takes over from the last.
+TEST_F(SearchEngineTest, BlocksReadTogetherKeepWhatReadingThemOneByOneKeeps) {
+  constexpr uint32_t kBlock = CSearchEngine::kBlockSize;
+  target.Map(kData, 0x18000);  // three whole blocks and 0x30 bytes
+  const auto valueAt = [&](size_t block, uint32_t offset) {
+    uint32_t value = 0;
+    std::memcpy(&value, search.Snapshot().at(block).data.get() + offset, sizeof value);
+    return value;
+  };
+  target.PokeValue<uint32_t>(kData + kBlock + 8, 0x1111);
+  Snapshot(kData, kData + 0x18000);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"98304 byte記憶しました。"});
+  ASSERT_EQ(search.Snapshot().size(), 4u);
+  EXPECT_EQ(valueAt(1, 8), 0x1111u);
+
+  target.PokeValue<uint32_t>(kData + kBlock + 8, 0x2222);
+  target.FailReads(kData + 2 * kBlock + 0x1000, 4);
+  Snapshot(kData, kData + 0x18000);
+  EXPECT_EQ(TakeMessages(), (std::vector<std::string>{"メモリ読み取りに失敗しました。",
+                                                      "65504 byte記憶しました。"}));
+  ASSERT_EQ(search.Snapshot().size(), 2u);
+  EXPECT_EQ(valueAt(1, 8), 0x2222u);
+}
+
+// A snapshot search reads following blocks at once; one it cannot read
+// costs only that block.
+TEST_F(SearchEngineTest, SnapshotSearchSkipsOnlyTheBlockItCannotReadAmongFollowingOnes) {
+  constexpr uint32_t kBlock = CSearchEngine::kBlockSize;
+  target.Map(kData, 0x18000);
+  Snapshot(kData, kData + 0x18000);
+  for (uint32_t block = 0; block < 3; ++block) {
+    target.PokeValue<int32_t>(kData + block * kBlock + 4, 7);
+  }
+  target.FailReads(kData + kBlock + 0x1000, 4);
+  Search(Params(kWidth32, kFormatSigned, kOther));  // "違う"
+  EXPECT_EQ(Live(), (std::vector<uint32_t>{kData + 4, kData + 2 * kBlock + 4}));
+  EXPECT_EQ(debug, std::vector<std::string>{"サーチ時、メモリ読み取りに失敗しました"});
+}
+
 TEST_F(SearchEngineTest, FirstSearchWithoutSnapshotNeedsTheValueAndBecame) {
   target.Map(kData, kPage);
   for (const SearchParams& params :
