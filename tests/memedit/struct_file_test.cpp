@@ -65,6 +65,26 @@ TEST(StructFileTest, TheIssueExampleDefinesRecordAndParty) {
   EXPECT_EQ(Members(party), "Record members[4];DWORD gold;");
 }
 
+// The example of README.md and "Read Me.txt".
+TEST(StructFileTest, TheGuidesExampleReads) {
+  const StructFileContents contents = Parsed(R"(// Brightfen's record
+struct Record {
+    word  level;
+    word  pad;          // nothing is inserted between members: pad fills a gap
+    long  hp;
+    long  mp;
+    long  maxHp, maxMp;
+    long  power;
+    long  defence;
+    long  x, y;
+    long  experience;
+};
+struct Party { Record members[4]; DWORD gold; char name[16]; };
+)");
+  EXPECT_EQ(contents.structures.at("Record").size, 40u);
+  EXPECT_EQ(contents.structures.at("Party").size, 4 * 40u + 4 + 16);
+}
+
 TEST(StructFileTest, BasicTypesHaveTheirNaturalSizes) {
   const StructFileContents contents = Parsed(
       "struct S { char a; CHAR b; byte c; BYTE d; short e; SHORT f; word g; WORD h;\n"
