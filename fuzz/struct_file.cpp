@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   contents.structures["unchanged"] = {{{"long", "x", 1}}, 4};
   StructFileError error;
   if (!ParseStructFile({data, size}, contents, error)) {
-    if (contents.structures.size() != 1 || !contents.structures.contains("unchanged")) __builtin_trap();
+    if (contents.structures.size() != 1 || !contents.structures.contains("unchanged"))
+      __builtin_trap();
     if (error.message.empty() || error.line < 0 || error.column < 0) __builtin_trap();
     if (error.line == 0 && size <= kMaxStructFileBytes) __builtin_trap();
     return 0;

@@ -120,7 +120,9 @@ class CLexer {
   }
 
  private:
-  static bool IsNameByte(uint8_t c) { return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c >= 0x80; }
+  static bool IsNameByte(uint8_t c) {
+    return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c >= 0x80;
+  }
 
   size_t CharacterLength() const {
     const size_t length = utf8_ ? Utf8Length(bytes_, pos_) : Cp932Length(bytes_, pos_);
@@ -163,7 +165,8 @@ class CLexer {
         TakeCharacter();
         TakeCharacter();
         while (!At("*/")) {
-          if (pos_ >= bytes_.size()) Refuse(start, "コメントが閉じていません(「*/」がありません)。");
+          if (pos_ >= bytes_.size())
+            Refuse(start, "コメントが閉じていません(「*/」がありません)。");
           TakeCharacter();
         }
         TakeCharacter();
@@ -207,8 +210,8 @@ class CParser {
       const Position nameAt = token_.at;
       structure.name = Name("構造体の名前");
       if (IsBasicType(structure.name))
-        Refuse(nameAt, Quoted(Shown(structure.name)) +
-                           "は基本型の名前なので、構造体の名前にできません。");
+        Refuse(nameAt,
+               Quoted(Shown(structure.name)) + "は基本型の名前なので、構造体の名前にできません。");
       if (!names.insert(structure.name).second)
         Refuse(nameAt, "構造体" + Quoted(Shown(structure.name)) + "はすでに定義されています。");
       Expect("{");
@@ -254,7 +257,8 @@ class CParser {
     std::string name = token_.text;
     if (utf8_) {
       std::optional<std::string> cp932 = Utf8ToCp932(token_.text);
-      if (!cp932) Refuse(token_.at, "名前" + Quoted(token_.text) + "に CP932 で表せない文字があります。");
+      if (!cp932)
+        Refuse(token_.at, "名前" + Quoted(token_.text) + "に CP932 で表せない文字があります。");
       name = std::move(*cp932);
     }
     if (name.size() > kMaxStructNameBytes) Refuse(token_.at, "名前が長すぎます(63 バイトまで)。");
@@ -271,16 +275,19 @@ class CParser {
     for (size_t i = hex ? 2 : 0; i < text.size() && valid; ++i) {
       const char c = text[i];
       int digit = -1;
-      if (IsDigit(static_cast<uint8_t>(c))) digit = c - '0';
-      else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+      if (IsDigit(static_cast<uint8_t>(c)))
+        digit = c - '0';
+      else if (hex && c >= 'a' && c <= 'f')
+        digit = c - 'a' + 10;
+      else if (hex && c >= 'A' && c <= 'F')
+        digit = c - 'A' + 10;
       if (digit < 0) valid = false;
-      value = std::min<uint64_t>(value * (hex ? 16 : 10) + static_cast<uint64_t>(std::max(digit, 0)),
-                                 uint64_t{kMaxStructCount} + 1);
+      value =
+          std::min<uint64_t>(value * (hex ? 16 : 10) + static_cast<uint64_t>(std::max(digit, 0)),
+                             uint64_t{kMaxStructCount} + 1);
     }
     if (!valid) Refuse(token_.at, "要素数" + Quoted(text) + "は数ではありません。");
-    if (value < 1 || value > kMaxStructCount)
-      Refuse(token_.at, "要素数は 1 から 65536 までです。");
+    if (value < 1 || value > kMaxStructCount) Refuse(token_.at, "要素数は 1 から 65536 までです。");
     Advance();
     return static_cast<uint32_t>(value);
   }
@@ -368,8 +375,8 @@ std::vector<uint32_t> Sizes(const std::vector<ParsedStructure>& structures,
       if (elementSize == 0) {
         const size_t inner = index.at(parsed.member.typeName);
         if (states[inner] == kSumming) {
-          Refuse(parsed.typeAt,
-                 "構造体" + Quoted(CParser::Shown(structures[inner].name)) + "が自分自身を含んでいます。");
+          Refuse(parsed.typeAt, "構造体" + Quoted(CParser::Shown(structures[inner].name)) +
+                                    "が自分自身を含んでいます。");
         }
         if (states[inner] == kNew) {
           states[inner] = kSumming;
@@ -393,8 +400,8 @@ std::vector<uint32_t> Sizes(const std::vector<ParsedStructure>& structures,
 
 const std::vector<BasicType>& StructBasicTypes() {
   static const std::vector<BasicType> types = {
-      {"char", 1},  {"CHAR", 1},  {"byte", 1},  {"BYTE", 1}, {"short", 2},
-      {"SHORT", 2}, {"word", 2},  {"WORD", 2},  {"long", 4}, {"LONG", 4},
+      {"char", 1},  {"CHAR", 1},  {"byte", 1},  {"BYTE", 1},  {"short", 2},
+      {"SHORT", 2}, {"word", 2},  {"WORD", 2},  {"long", 4},  {"LONG", 4},
       {"int", 4},   {"dword", 4}, {"DWORD", 4}, {"float", 4}, {"double", 8},
   };
   return types;
@@ -446,6 +453,6 @@ bool ReadStructFile(const std::string& path, StructFileContents& out, StructFile
 
 std::string StructFileErrorText(const StructFileError& error) {
   if (error.line <= 0) return error.message;
-  return std::to_string(error.line) + " 行 " + std::to_string(error.column) + " 文字目: " +
-         error.message;
+  return std::to_string(error.line) + " 行 " + std::to_string(error.column) +
+         " 文字目: " + error.message;
 }

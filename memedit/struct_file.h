@@ -43,8 +43,8 @@ constexpr uint32_t kMaxStructCount = 65536;
 constexpr size_t kMaxStructNameBytes = 63;
 
 struct StructFileError {
-  int line = 0;    // from 1; 0 when the error concerns the file as a whole
-  int column = 0;  // characters from 1 (a tab is one)
+  int line = 0;         // from 1; 0 when the error concerns the file as a whole
+  int column = 0;       // characters from 1 (a tab is one)
   std::string message;  // UTF-8, without the position
 };
 

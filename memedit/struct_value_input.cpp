@@ -15,7 +15,7 @@ struct IntegerType {
 };
 
 constexpr IntegerType kIntegerTypes[] = {
-    {"byte", 1, false},  {"BYTE", 1, false}, {"word", 2, false},  {"WORD", 2, false},
+    {"byte", 1, false},  {"BYTE", 1, false},  {"word", 2, false}, {"WORD", 2, false},
     {"dword", 4, false}, {"DWORD", 4, false}, {"short", 2, true}, {"SHORT", 2, true},
     {"long", 4, true},   {"LONG", 4, true},   {"int", 4, true},
 };
@@ -107,8 +107,8 @@ bool FloatingBytes(const std::string& typeName, std::string_view text, std::vect
     fits = std::isfinite(static_cast<float>(value));
   }
   if (!fits) {
-    message = "「" + std::string(text) + "」は " + typeName +
-              " の値になりません(例: 1.5、-2、1e3)。";
+    message =
+        "「" + std::string(text) + "」は " + typeName + " の値になりません(例: 1.5、-2、1e3)。";
     return false;
   }
   if (typeName == "float") {

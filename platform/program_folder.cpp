@@ -93,8 +93,8 @@ ProgramFiles ChooseProgramFiles(const ProgramFolderFacts& facts, const UserFolde
   const std::string readMeFolder =
       facts.installed ? ParentFolder(folder) + "/" + kInstalledDataFolder : folder;
   return {user.config + "/" + kOwnFolderName + "/process.dat",
-          user.data + "/" + kOwnFolderName + "/save", readMeFolder + "/Read Me.txt",
-          user.documents, user.config + "/" + kOwnFolderName + "/structfile.dat"};
+          user.data + "/" + kOwnFolderName + "/save", readMeFolder + "/Read Me.txt", user.documents,
+          user.config + "/" + kOwnFolderName + "/structfile.dat"};
 }
 
 ProgramFolderFacts RunningProgramFolderFacts() {

@@ -198,10 +198,10 @@ void CMemEditFrm::BuildToolBars() {
                   kIdMarkListSave, kSeparator, kIdMarkName, kIdMarkMoveUp, kIdMarkMoveDown});
   jumpLogBar_ = NewToolBar(kIdrJumpLogBar, {kIdShowStructEdit, kIdShowMarkList, kIdShowJumpLog});
   BuildStructCombo();
-  structBar_ = NewToolBar(kIdrStructBar, {kIdShowStructEdit, kIdShowMarkList, kSeparator,
-                                          kIdStructFileOpen, kSeparator, kIdcStructCombo,
-                                          kIdSetStructBase, kSeparator, kIdPreviousStruct,
-                                          kIdNextStruct});
+  structBar_ =
+      NewToolBar(kIdrStructBar,
+                 {kIdShowStructEdit, kIdShowMarkList, kSeparator, kIdStructFileOpen, kSeparator,
+                  kIdcStructCombo, kIdSetStructBase, kSeparator, kIdPreviousStruct, kIdNextStruct});
 }
 
 // A drop-down list of the stored structures; choosing one selects it.
@@ -212,7 +212,8 @@ void CMemEditFrm::BuildStructCombo() {
   structCombo_->setFixedWidth(ScaledPixels(*structCombo_, kStructComboWidth));
   structCombo_->setMaxVisibleItems(kStructComboHeight / structCombo_->fontMetrics().height());
   connect(structCombo_, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (index >= 0) structEdit_->SelectStructure(structCombo_->itemData(index).toByteArray().toStdString());
+    if (index >= 0)
+      structEdit_->SelectStructure(structCombo_->itemData(index).toByteArray().toStdString());
   });
 }
 
@@ -413,7 +414,8 @@ void CMemEditFrm::OnOpenStructFile() {
   }
   if (!structFileMemory_.empty() && MakeParentFolders(structFileMemory_)) {
     const std::string line = *path + "\n";
-    ReplaceFileContents(structFileMemory_, {reinterpret_cast<const uint8_t*>(line.data()), line.size()});
+    ReplaceFileContents(structFileMemory_,
+                        {reinterpret_cast<const uint8_t*>(line.data()), line.size()});
   }
   ShowStructEdit();
 }
@@ -441,9 +443,9 @@ void CMemEditFrm::RememberStructFileIn(const std::string& memoryPath) {
   if (path.empty()) return;
   std::string errorText;
   if (!LoadStructFile(path, errorText)) {
-    statusBar()->showMessage(QString::fromUtf8(kMsgStructFileLeftOut) + QString::fromStdString(path) +
-                             QStringLiteral(" (") + QString::fromStdString(errorText) +
-                             QStringLiteral(")"));
+    statusBar()->showMessage(QString::fromUtf8(kMsgStructFileLeftOut) +
+                             QString::fromStdString(path) + QStringLiteral(" (") +
+                             QString::fromStdString(errorText) + QStringLiteral(")"));
   }
 }
 

@@ -21,8 +21,8 @@ std::span<const uint8_t> Bytes(const std::string& text) {
 StructFileContents Parsed(const std::string& text) {
   StructFileContents contents;
   StructFileError error;
-  EXPECT_TRUE(ParseStructFile(Bytes(text), contents, error))
-      << StructFileErrorText(error) << "\n" << text;
+  EXPECT_TRUE(ParseStructFile(Bytes(text), contents, error)) << StructFileErrorText(error) << "\n"
+                                                             << text;
   return contents;
 }
 
@@ -92,12 +92,13 @@ TEST(StructFileTest, BasicTypesHaveTheirNaturalSizes) {
   EXPECT_EQ(contents.structures.at("S").size, 4 * 1u + 4 * 2 + 6 * 4 + 8);
   ASSERT_EQ(contents.basicTypes.size(), 15u);
   for (const BasicType& type : contents.basicTypes) {
-    const int32_t expected = type.name == "double"                                        ? 8
-                             : type.name == "char" || type.name == "CHAR" ||
-                                     type.name == "byte" || type.name == "BYTE"           ? 1
-                             : type.name == "short" || type.name == "SHORT" ||
-                                     type.name == "word" || type.name == "WORD"           ? 2
-                                                                                          : 4;
+    const int32_t expected =
+        type.name == "double" ? 8
+        : type.name == "char" || type.name == "CHAR" || type.name == "byte" || type.name == "BYTE"
+            ? 1
+        : type.name == "short" || type.name == "SHORT" || type.name == "word" || type.name == "WORD"
+            ? 2
+            : 4;
     EXPECT_EQ(type.size, expected) << type.name;
   }
 }
@@ -116,15 +117,16 @@ TEST(StructFileTest, NestedArraysForwardUseAndSizes) {
        "short a;short b[3];short c;"},
       {"used before it is defined", "struct A { B b[2]; byte c; };\nstruct B { double d; };", "A",
        17, "B b[2];byte c;"},
-      {"three deep", "struct C { B b[3]; };\nstruct B { A a[2]; };\nstruct A { word w; };", "C",
-       12, "B b[3];"},
+      {"three deep", "struct C { B b[3]; };\nstruct B { A a[2]; };\nstruct A { word w; };", "C", 12,
+       "B b[3];"},
       {"the struct keyword before a type", "struct A { struct B b; };\nstruct B { long x; };", "A",
        4, "B b;"},
       {"the largest count", "struct A { byte b[65536]; };", "A", 65536, "byte b[65536];"},
-      {"exactly 32 bits", "struct A { B b[65535]; byte tail[0xFFFF]; };\nstruct B { byte c[65536]; };",
-       "A", 0xFFFFFFFFu, "B b[65535];byte tail[65535];"},
-      {"comments anywhere", "/* a\n b */ struct // x\n A /**/ { long /* y */ a; // z\n };", "A",
-       4, "long a;"},
+      {"exactly 32 bits",
+       "struct A { B b[65535]; byte tail[0xFFFF]; };\nstruct B { byte c[65536]; };", "A",
+       0xFFFFFFFFu, "B b[65535];byte tail[65535];"},
+      {"comments anywhere", "/* a\n b */ struct // x\n A /**/ { long /* y */ a; // z\n };", "A", 4,
+       "long a;"},
       {"names are case-sensitive", "struct a { long A; long a; };", "a", 8, "long A;long a;"},
       {"a member named as a type", "struct A { long long; word word; };", "A", 6,
        "long long;word word;"},
@@ -157,8 +159,9 @@ TEST(StructFileTest, JapaneseNamesInUtf8OrCp932AreKeptInCp932) {
 }
 
 TEST(StructFileTest, TheStoreIsInByteWiseOrder) {
-  const StructFileContents contents =
-      Parsed("struct b { long x; };\nstruct B { long x; };\nstruct _ { long x; };\nstruct a1 { long x; };");
+  const StructFileContents contents = Parsed(
+      "struct b { long x; };\nstruct B { long x; };\nstruct _ { long x; };\nstruct a1 { long x; "
+      "};");
   std::vector<std::string> names;
   for (const auto& [name, definition] : contents.structures) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"B", "_", "a1", "b"}));
@@ -174,11 +177,13 @@ TEST(StructFileTest, EveryErrorHasItsLineAndColumn) {
     std::string message;
   } cases[] = {
       {"an unknown type", "struct A {\n  long a;\n  Lon b;\n};", 3, 3, "型「Lon」がありません。"},
-      {"a basic type in the wrong case", "struct A { Dword a; };", 1, 12, "型「Dword」がありません。"},
+      {"a basic type in the wrong case", "struct A { Dword a; };", 1, 12,
+       "型「Dword」がありません。"},
       {"a structure that contains itself", "struct A {\n  long a;\n  A again;\n};", 3, 3,
        "構造体「A」が自分自身を含んでいます。"},
-      {"two structures that contain each other", "struct A { B b; };\nstruct B { long x; A a[2]; };",
-       2, 20, "構造体「A」が自分自身を含んでいます。"},
+      {"two structures that contain each other",
+       "struct A { B b; };\nstruct B { long x; A a[2]; };", 2, 20,
+       "構造体「A」が自分自身を含んでいます。"},
       {"a count of 0", "struct A { long a[0]; };", 1, 19, "要素数は 1 から 65536 までです。"},
       {"a count too large", "struct A {\n long a[65537];\n};", 2, 9,
        "要素数は 1 から 65536 までです。"},
@@ -188,10 +193,12 @@ TEST(StructFileTest, EveryErrorHasItsLineAndColumn) {
        "要素数は 1 から 65536 までです。"},
       {"a count that is not a number", "struct A { long a[12ab]; };", 1, 19,
        "要素数「12ab」は数ではありません。"},
-      {"a size beyond 32 bits", "struct A { B b[65535]; byte tail[0x10000]; };\nstruct B { byte c[65536]; };",
-       1, 29, "構造体「A」の大きさが 32 ビット(4294967295 バイト)を超えます。"},
-      {"an element beyond 32 bits", "struct A { B b[2]; };\nstruct B { C c[65536]; };\nstruct C { byte d[65536]; };",
-       2, 14, "構造体「B」の大きさが 32 ビット(4294967295 バイト)を超えます。"},
+      {"a size beyond 32 bits",
+       "struct A { B b[65535]; byte tail[0x10000]; };\nstruct B { byte c[65536]; };", 1, 29,
+       "構造体「A」の大きさが 32 ビット(4294967295 バイト)を超えます。"},
+      {"an element beyond 32 bits",
+       "struct A { B b[2]; };\nstruct B { C c[65536]; };\nstruct C { byte d[65536]; };", 2, 14,
+       "構造体「B」の大きさが 32 ビット(4294967295 バイト)を超えます。"},
       {"a duplicate structure", "struct A { long a; };\n\nstruct A { long b; };", 3, 8,
        "構造体「A」はすでに定義されています。"},
       {"a duplicate member", "struct A {\n  long hp;\n  word mp, hp;\n};", 3, 12,
@@ -213,7 +220,8 @@ TEST(StructFileTest, EveryErrorHasItsLineAndColumn) {
       {"no member name", "struct A { long; };", 1, 16, "メンバーの名前が必要です。"},
       {"no type", "struct A { [4] a; };", 1, 12, "型の名前が必要です。"},
       {"no count", "struct A { long a[]; };", 1, 19, "要素数が必要です。"},
-      {"struct as a member name", "struct A { long struct; };", 1, 17, "「struct」は名前にできません。"},
+      {"struct as a member name", "struct A { long struct; };", 1, 17,
+       "「struct」は名前にできません。"},
       {"a character that is not allowed", "struct A { long *p; };", 1, 17, "「*」は使えません。"},
       {"an unclosed comment", "struct A { long a; };\n  /* open\n", 2, 3,
        "コメントが閉じていません(「*/」がありません)。"},

@@ -7,12 +7,12 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QStatusBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -287,8 +287,8 @@ TEST_F(MemEditFrmTest, LayoutOfSplitterToolbarsAndStatusBar) {
     structIds.push_back(id);
   }
   EXPECT_EQ(structIds, (std::vector<int>{kIdShowStructEdit, kIdShowMarkList, 0, kIdStructFileOpen,
-                                         0, kIdcStructCombo, kIdSetStructBase, 0,
-                                         kIdPreviousStruct, kIdNextStruct}));
+                                         0, kIdcStructCombo, kIdSetStructBase, 0, kIdPreviousStruct,
+                                         kIdNextStruct}));
   EXPECT_EQ(frame_.StructCombo()->objectName(), QString::number(kIdcStructCombo));
   EXPECT_EQ(frame_.StructCombo()->width(), 160);
   EXPECT_EQ(frame_.toolBarArea(frame_.StructBar()), Qt::BottomToolBarArea);
@@ -477,9 +477,8 @@ TEST_F(MemEditFrmTest, AnInvalidDefinitionFileIsRefusedWithLineAndColumnAndChang
   std::ofstream(Path("bad.h")) << "struct A {\n  long a;\n  Lon b;\n};\n";
   ui_.openFileAnswers = {Path("bad.h")};
   frame_.OnCommand(kIdStructFileOpen);
-  EXPECT_EQ(ui_.messages, std::vector<std::string>{
-                              "構造体定義ファイルを読み込めませんでした。\n"
-                              "3 行 3 文字目: 型「Lon」がありません。"});
+  EXPECT_EQ(ui_.messages, std::vector<std::string>{"構造体定義ファイルを読み込めませんでした。\n"
+                                                   "3 行 3 文字目: 型「Lon」がありません。"});
   EXPECT_EQ(state_.structStore.size(), 2u);
   EXPECT_TRUE(state_.structStore.contains("Party"));
   EXPECT_EQ(ComboItems(*frame_.StructCombo()), (std::vector<std::string>{"Party", "Record"}));
@@ -488,7 +487,8 @@ TEST_F(MemEditFrmTest, AnInvalidDefinitionFileIsRefusedWithLineAndColumnAndChang
 
   ui_.openFileAnswers = {Path("missing.h")};
   frame_.OnCommand(kIdStructFileOpen);
-  EXPECT_EQ(ui_.messages.back(), "構造体定義ファイルを読み込めませんでした。\nファイルを開けません。");
+  EXPECT_EQ(ui_.messages.back(),
+            "構造体定義ファイルを読み込めませんでした。\nファイルを開けません。");
   EXPECT_EQ(state_.structStore.size(), 2u);
 }
 
@@ -537,8 +537,9 @@ TEST_F(MemEditFrmTest, TheDefinitionFileIsRememberedAndOpenedAgainAtTheNextStart
     CMemEditFrm next{nextState, ui_};
     next.RememberStructFileIn(memory);
     EXPECT_TRUE(nextState.structStore.empty());
-    EXPECT_EQ(next.statusBar()->currentMessage().toStdString(),
-              "構造体定義ファイルを開けませんでした: " + Path("game.h") + " (ファイルを開けません。)");
+    EXPECT_EQ(
+        next.statusBar()->currentMessage().toStdString(),
+        "構造体定義ファイルを開けませんでした: " + Path("game.h") + " (ファイルを開けません。)");
   }
   EXPECT_TRUE(ui_.messages.empty()) << "no message box";
 }
@@ -582,8 +583,8 @@ TEST_F(MemEditFrmTest, AValueEditedInThePaneIsOneChangeThatUndoTakesBack) {
 
   // A text the type cannot hold gets a message and writes nothing.
   EXPECT_FALSE(frame_.StructEdit().EditValue(0, "70000"));
-  EXPECT_EQ(ui_.messages,
-            std::vector<std::string>{"「70000」は word の値になりません(0～65535、または 0x0～0xFFFF)。"});
+  EXPECT_EQ(ui_.messages, std::vector<std::string>{
+                              "「70000」は word の値になりません(0～65535、または 0x0～0xFFFF)。"});
   EXPECT_EQ(game_.PeekValue<uint16_t>(kData + 0x100), 7);
   EXPECT_EQ(frame_.HexView().Model().UndoRecords().size(), 1u);
 

@@ -501,8 +501,8 @@ TEST_F(BrightfenTest, PracticeWalkThroughOfTheReadMe) {
   };
   EXPECT_EQ(shown(3), "100") << "MP";
   EXPECT_EQ(shown(8), "30") << "x";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shown(2) == std::to_string(ReadInt32(*outside, hp)); },
-                              2000))
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return shown(2) == std::to_string(ReadInt32(*outside, hp)); }, 2000))
       << "HP as it falls";
 
   // Click MP's row, then its value: type 999 and Enter.
