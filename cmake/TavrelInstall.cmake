@@ -43,7 +43,7 @@ add_custom_target(tavrel_compressed_docs ALL DEPENDS ${TAVREL_COMPRESSED})
 install(FILES ${CMAKE_BINARY_DIR}/dist/changelog.gz ${TAVREL_DIST_DIR}/debian/copyright
         DESTINATION share/doc/tavrel)
 
-install(FILES "${CMAKE_SOURCE_DIR}/Read Me.txt" DESTINATION share/tavrel)
+install(FILES "${CMAKE_SOURCE_DIR}/Read Me.txt" ${TAVREL_DIST_DIR}/brightfen.h DESTINATION share/tavrel)
 install(FILES ${TAVREL_DIST_DIR}/${TAVREL_APP_ID}.desktop ${TAVREL_DIST_DIR}/${BRIGHTFEN_APP_ID}.desktop
         DESTINATION share/applications)
 install(FILES ${TAVREL_DIST_DIR}/${TAVREL_APP_ID}.metainfo.xml DESTINATION share/metainfo)

@@ -402,6 +402,24 @@ void CHexViewModel::Paste() {
   Reread();
 }
 
+bool CHexViewModel::WriteChange(uint32_t address, const std::vector<uint8_t>& bytes) {
+  CProcessHandle* process = Process();
+  if (!process || bytes.empty()) return false;
+  UndoRecord record{address, std::vector<uint8_t>(bytes.size())};
+  if (uint64_t{address} + bytes.size() > kAddressSpace ||
+      !process->Read(address, record.bytes.data(), record.bytes.size())) {
+    Notice(hex_notice::kReadFailed);
+    return false;
+  }
+  if (!process->Write(address, bytes.data(), bytes.size())) {
+    Notice(hex_notice::kWriteFailed);
+    return false;
+  }
+  PushUndo(std::move(record));
+  Reread();
+  return true;
+}
+
 // Jumps and marks.
 
 void CHexViewModel::JumpToAddress(uint32_t address) {

@@ -125,6 +125,9 @@ class CHexViewModel {
   void Undo();
   void Copy();
   void Paste();
+  // Writes bytes at address as one change that undo takes back, and re-reads
+  // the window; false, with the notice, when they cannot be read or written.
+  bool WriteChange(uint32_t address, const std::vector<uint8_t>& bytes);
   // After the address dialog's OK: logged as an address jump.
   void JumpToAddress(uint32_t address);
   void PointerJump();

@@ -166,8 +166,12 @@ uint32_t CStructModel::OffsetOf(size_t row) const {
   return offset;
 }
 
+uint32_t CStructModel::RowAddress(size_t row) const {
+  return state_.structBase + OffsetOf(row);
+}
+
 uint32_t CStructModel::Activate(size_t row) {
-  const uint32_t address = state_.structBase + OffsetOf(row);
+  const uint32_t address = RowAddress(row);
   if (state_.highlightRanges.size() > kHighlightSelection) {
     HighlightRange& selection = state_.highlightRanges[kHighlightSelection];
     selection.start = address;

@@ -38,6 +38,8 @@ class CStructModel {
   bool Expand(size_t row);
   // Selects the row's bytes (the selection range) and returns their address.
   uint32_t Activate(size_t row);
+  // The address of the row's first byte at the current base.
+  uint32_t RowAddress(size_t row) const;
 
   // The list's texts of a row: column 0 and column 1 (CP932).
   std::string TypeText(size_t row) const;

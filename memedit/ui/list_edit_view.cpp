@@ -175,7 +175,7 @@ int CListEditView::ColumnUnderPointer(int row) const {
 void CListEditView::BeginCellEdit(int row) {
   if (editedColumn_ >= 0 || row < 0 || row >= RowCount()) return;
   const int column = ColumnUnderPointer(row);
-  if (column < 0 || column >= kMaxColumns || !editable_[static_cast<size_t>(column)]) return;
+  if (!IsCellEditable(row, column)) return;
   editedRow_ = row;
   editedColumn_ = column;
   const QModelIndex cell = model()->index(row, column);
@@ -222,6 +222,10 @@ void CListEditView::keyPressEvent(QKeyEvent* event) {
     }
   }
   QTreeView::keyPressEvent(event);
+}
+
+bool CListEditView::IsCellEditable(int /*row*/, int column) const {
+  return column >= 0 && column < kMaxColumns && editable_[static_cast<size_t>(column)];
 }
 
 void CListEditView::OnBeginCellEdit(int row, int column, QLineEdit& editor) {

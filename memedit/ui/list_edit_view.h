@@ -57,6 +57,8 @@ class CListEditView : public QTreeView {
   // The edit of a cell ended without being cancelled: a pane with an
   // editable column takes the text.
   virtual void OnEndCellEdit(int /*row*/, int /*column*/, QLineEdit& /*editor*/) {}
+  // Whether a cell may be edited; by default when its column is editable.
+  virtual bool IsCellEditable(int row, int column) const;
   // Fills the editor for a cell; by default with the cell's text.
   virtual void OnBeginCellEdit(int row, int column, QLineEdit& editor);
   // The context menu's items; none by default.

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSplitter>
@@ -12,6 +14,7 @@
 
 #include "memedit/mark_file.h"
 #include "memedit/mem_edit_state.h"
+#include "memedit/struct_file.h"
 #include "memedit/ui/jump_log_view.h"
 #include "memedit/ui/mark_list_view.h"
 #include "memedit/ui/mem_edit_ids.h"
@@ -19,7 +22,9 @@
 #include "memedit/ui/mem_edit_view.h"
 #include "memedit/ui/multi_view.h"
 #include "memedit/ui/struct_edit_view.h"
+#include "platform/file_bytes.h"
 #include "platform/program_folder.h"
+#include "platform/text_codec.h"
 #include "platform/ui/font_scale.h"
 #include "platform/ui_services.h"
 #include "pointerscan/ui/pointer_scan_ids.h"
@@ -64,13 +69,19 @@ constexpr int kSplitterMinimumWidth = 320;
 constexpr int kHexViewHeight = 240;
 constexpr int kPanesHeight = 160;
 constexpr int kNoticePaneWidth = 200;
+constexpr int kStructComboWidth = 160;
+constexpr int kStructComboHeight = 200;
 
 const char kTitle[] = "メモリエディタ";
 const char kMarkFileFilter[] = "Tavrelマークファイル(*.mrk)";
 const char kMsgUnsavedMarks[] = "マークリストが変更されています。\n保存しますか？";
 const char kMsgReadFailed[] = "ファイル読み込みに失敗しました";
 const char kMsgSaveFailed[] = "ファイルの保存に失敗しました。";
-const char kMsgNotImplemented[] = "未実装です";
+const char kStructFileFilter[] = "構造体定義ファイル(*.h *.txt);;すべてのファイル(*)";
+const char kMsgStructFileFailed[] = "構造体定義ファイルを読み込めませんでした。\n";
+const char kMsgStructFileLeftOut[] = "構造体定義ファイルを開けませんでした: ";
+// The remembered path is one line; no sensible path is longer.
+constexpr size_t kMaxStructFileMemoryBytes = 4096;
 
 }  // namespace
 
@@ -109,7 +120,7 @@ void CMemEditFrm::BuildPanes() {
   splitter_->setSizes({ScaledPixels(*this, kHexViewHeight), ScaledPixels(*this, kPanesHeight)});
   setCentralWidget(splitter_);
 
-  structEdit_ = new CStructEditView(state_);
+  structEdit_ = new CStructEditView(state_, ui_);
   markList_ = new CMarkListView(state_, ui_);
   jumpLog_ = new CJumpLogView(state_);
   multiView_->AddPane(kIdPaneStructEdit, structEdit_, structEdit_);
@@ -162,6 +173,10 @@ QToolBar* CMemEditFrm::NewToolBar(int resourceId, std::initializer_list<int> ids
       bar->addSeparator();
       continue;
     }
+    if (id == kIdcStructCombo) {
+      bar->addWidget(structCombo_);
+      continue;
+    }
     QAction* button = NewCommandAction(id);
     button->setCheckable(IsOneOf(kPaneButtons, id));
     // A checkable button would check itself when clicked; the pane switch decides.
@@ -182,6 +197,40 @@ void CMemEditFrm::BuildToolBars() {
                  {kIdShowStructEdit, kIdShowMarkList, kIdShowJumpLog, kSeparator, kIdMarkListOpen,
                   kIdMarkListSave, kSeparator, kIdMarkName, kIdMarkMoveUp, kIdMarkMoveDown});
   jumpLogBar_ = NewToolBar(kIdrJumpLogBar, {kIdShowStructEdit, kIdShowMarkList, kIdShowJumpLog});
+  BuildStructCombo();
+  structBar_ =
+      NewToolBar(kIdrStructBar,
+                 {kIdShowStructEdit, kIdShowMarkList, kSeparator, kIdStructFileOpen, kSeparator,
+                  kIdcStructCombo, kIdSetStructBase, kSeparator, kIdPreviousStruct, kIdNextStruct});
+}
+
+// A drop-down list of the stored structures; choosing one selects it.
+void CMemEditFrm::BuildStructCombo() {
+  structCombo_ = new QComboBox;
+  structCombo_->setObjectName(QString::number(kIdcStructCombo));
+  structCombo_->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+  structCombo_->setFixedWidth(ScaledPixels(*structCombo_, kStructComboWidth));
+  structCombo_->setMaxVisibleItems(kStructComboHeight / structCombo_->fontMetrics().height());
+  connect(structCombo_, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index >= 0)
+      structEdit_->SelectStructure(structCombo_->itemData(index).toByteArray().toStdString());
+  });
+}
+
+// The store's names in its own (byte-wise) order; the structure selected
+// before stays selected when the store still holds it, else the first is.
+void CMemEditFrm::FillStructCombo() {
+  {
+    const QSignalBlocker blocker(structCombo_);
+    structCombo_->clear();
+    for (const auto& [name, definition] : state_.structStore) {
+      structCombo_->addItem(QString::fromStdString(Cp932ToUtf8(name)),
+                            QByteArray::fromStdString(name));
+    }
+    structCombo_->setCurrentIndex(-1);
+  }
+  const int kept = structCombo_->findData(QByteArray::fromStdString(state_.structName));
+  structCombo_->setCurrentIndex(kept >= 0 ? kept : 0);
 }
 
 QAction* CMemEditFrm::Button(const QToolBar* toolBar, int id) const {
@@ -287,9 +336,11 @@ void CMemEditFrm::OnFrameCommand(int id) {
       SaveMarkListAs();
       return;
     case kIdStructFileOpen:
+      return OnOpenStructFile();
     case kIdShowStructEdit:
-      ui_.ShowMessage(kMsgNotImplemented);
-      return CheckPaneButton(multiView_->CurrentPaneId());
+      // Shows the pane, or hides it again for the mark list.
+      if (multiView_->CurrentPaneId() == kIdPaneStructEdit) return ShowMarkList();
+      return ShowStructEdit();
     case kIdMemEditClose:
       close();
       return;
@@ -328,6 +379,7 @@ void CMemEditFrm::CheckPaneButton(int paneId) {
 
 void CMemEditFrm::ShowMarkList() {
   jumpLogBar_->hide();
+  structBar_->hide();
   markListBar_->show();
   CheckPaneButton(kIdPaneMarkList);
   multiView_->ShowPane(kIdPaneMarkList);
@@ -336,10 +388,65 @@ void CMemEditFrm::ShowMarkList() {
 
 void CMemEditFrm::ShowJumpLog() {
   markListBar_->hide();
+  structBar_->hide();
   jumpLogBar_->show();
   CheckPaneButton(kIdPaneJumpLog);
   multiView_->ShowPane(kIdPaneJumpLog);
   UpdateCommandStates();
+}
+
+void CMemEditFrm::ShowStructEdit() {
+  markListBar_->hide();
+  jumpLogBar_->hide();
+  structBar_->show();
+  CheckPaneButton(kIdPaneStructEdit);
+  multiView_->ShowPane(kIdPaneStructEdit);
+  UpdateCommandStates();
+}
+
+void CMemEditFrm::OnOpenStructFile() {
+  const std::optional<std::string> path = ui_.AskOpenFileName(OwnFileDialog(kStructFileFilter));
+  if (!path) return;
+  std::string errorText;
+  if (!LoadStructFile(*path, errorText)) {
+    ui_.ShowMessage(kMsgStructFileFailed + errorText);
+    return;
+  }
+  if (!structFileMemory_.empty() && MakeParentFolders(structFileMemory_)) {
+    const std::string line = *path + "\n";
+    ReplaceFileContents(structFileMemory_,
+                        {reinterpret_cast<const uint8_t*>(line.data()), line.size()});
+  }
+  ShowStructEdit();
+}
+
+bool CMemEditFrm::LoadStructFile(const std::string& path, std::string& errorText) {
+  StructFileContents contents;
+  StructFileError error;
+  if (!ReadStructFile(path, contents, error)) {
+    errorText = StructFileErrorText(error);
+    return false;
+  }
+  state_.structStore = std::move(contents.structures);
+  state_.basicTypes = std::move(contents.basicTypes);
+  statusBar()->clearMessage();
+  FillStructCombo();
+  return true;
+}
+
+void CMemEditFrm::RememberStructFileIn(const std::string& memoryPath) {
+  structFileMemory_ = memoryPath;
+  std::vector<uint8_t> bytes;
+  if (!ReadFileBytes(memoryPath, kMaxStructFileMemoryBytes, bytes)) return;
+  std::string path(bytes.begin(), bytes.end());
+  path = path.substr(0, path.find('\n'));
+  if (path.empty()) return;
+  std::string errorText;
+  if (!LoadStructFile(path, errorText)) {
+    statusBar()->showMessage(QString::fromUtf8(kMsgStructFileLeftOut) +
+                             QString::fromStdString(path) + QStringLiteral(" (") +
+                             QString::fromStdString(errorText) + QStringLiteral(")"));
+  }
 }
 
 void CMemEditFrm::Refresh() {
@@ -379,6 +486,10 @@ void CMemEditFrm::OnMemEditGoto(uint32_t address, int flags) {
 
 void CMemEditFrm::OnMemEditStatus(int pane, const QString& text) {
   if (pane == 0 || pane == 1) statusPanes_[pane]->setText(text);
+}
+
+bool CMemEditFrm::OnMemEditWrite(uint32_t address, const std::vector<uint8_t>& bytes) {
+  return hexView_->WriteChange(address, bytes);
 }
 
 bool CMemEditFrm::PromptUnsavedMarks() {

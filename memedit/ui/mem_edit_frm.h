@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "memedit/ui/mem_edit_pane.h"
@@ -23,6 +24,7 @@ class CMemEditView;
 class CMultiView;
 class CStructEditView;
 class CUiServices;
+class QComboBox;
 class QLabel;
 class QSplitter;
 class QToolBar;
@@ -48,6 +50,9 @@ class CMemEditFrm : public QMainWindow, public CMemEditFrameLink {
   QAction* Button(const QToolBar* toolBar, int id) const;
   QToolBar* MarkListBar() const { return markListBar_; }
   QToolBar* JumpLogBar() const { return jumpLogBar_; }
+  QToolBar* StructBar() const { return structBar_; }
+  // Combo box 1201 on the structure toolbar: the stored structures by name.
+  QComboBox* StructCombo() const { return structCombo_; }
   QLabel* StatusPane(int index) const { return statusPanes_[index]; }
 
   CMemEditView& HexView() const { return *hexView_; }
@@ -62,6 +67,13 @@ class CMemEditFrm : public QMainWindow, public CMemEditFrameLink {
   // CMemEditFrameLink
   void OnMemEditGoto(uint32_t address, int flags) override;
   void OnMemEditStatus(int pane, const QString& text) override;
+  bool OnMemEditWrite(uint32_t address, const std::vector<uint8_t>& bytes) override;
+
+  // Where the structure definition file last opened is remembered (a file
+  // holding its path); the file it names is opened again now. A file that
+  // is gone or no longer valid is left out with a message in the status
+  // bar. Without this call nothing is remembered.
+  void RememberStructFileIn(const std::string& memoryPath);
 
   // Opens the pointer search for the value at an address (set by the owner).
   std::function<void(uint32_t address)> openPointerScan;
@@ -89,6 +101,13 @@ class CMemEditFrm : public QMainWindow, public CMemEditFrameLink {
   void CheckPaneButton(int id);
   void ShowMarkList();
   void ShowJumpLog();
+  void ShowStructEdit();
+  void BuildStructCombo();
+  void FillStructCombo();
+  void OnOpenStructFile();
+  // Reads a definition file into the store; false, with the store as it
+  // was, when it cannot be read (the error's text in errorText).
+  bool LoadStructFile(const std::string& path, std::string& errorText);
   void Refresh();
   void OnTimer();
   // The title, followed by the target's window base when it is not 0.
@@ -115,6 +134,9 @@ class CMemEditFrm : public QMainWindow, public CMemEditFrameLink {
   QSplitter* splitter_ = nullptr;
   QToolBar* markListBar_ = nullptr;
   QToolBar* jumpLogBar_ = nullptr;
+  QToolBar* structBar_ = nullptr;
+  QComboBox* structCombo_ = nullptr;
+  std::string structFileMemory_;
   QLabel* statusPanes_[2] = {};
   std::map<int, QAction*> menuActions_;
   std::multimap<int, QAction*> buttons_;

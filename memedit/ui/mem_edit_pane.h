@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class QString;
 
@@ -31,4 +32,9 @@ class CMemEditFrameLink {
   virtual void OnMemEditGoto(uint32_t address, int flags) = 0;
   // Status request: status pane 0 or 1 shows text at once.
   virtual void OnMemEditStatus(int pane, const QString& text) = 0;
+  // Write request: the hex view writes bytes at address as one change of its
+  // own, which its undo takes back; false when nothing was written.
+  virtual bool OnMemEditWrite(uint32_t /*address*/, const std::vector<uint8_t>& /*bytes*/) {
+    return false;
+  }
 };

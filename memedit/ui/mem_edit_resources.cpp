@@ -118,6 +118,14 @@ QIcon MemEditToolBarIcon(int id) {
       return StandardIcon(QStyle::SP_DialogSaveButton);
     case kIdMarkName:
       return GlyphIcon(QStringLiteral("名"), QColor(0xB0, 0x80, 0x30));
+    case kIdStructFileOpen:
+      return GlyphIcon(QStringLiteral("定"), QColor(0x60, 0x80, 0xB0));
+    case kIdSetStructBase:
+      return GlyphIcon(QStringLiteral("基"), QColor(0xA0, 0x60, 0xA0));
+    case kIdPreviousStruct:
+      return StandardIcon(QStyle::SP_ArrowLeft);
+    case kIdNextStruct:
+      return StandardIcon(QStyle::SP_ArrowRight);
     case kIdMarkMoveUp:
       return StandardIcon(QStyle::SP_ArrowUp);
     case kIdMarkMoveDown:

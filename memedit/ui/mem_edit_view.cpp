@@ -138,6 +138,12 @@ void CMemEditView::GoTo(uint32_t address) {
   Repaint();
 }
 
+bool CMemEditView::WriteChange(uint32_t address, const std::vector<uint8_t>& bytes) {
+  const bool written = model_.WriteChange(address, bytes);
+  Repaint();
+  return written;
+}
+
 void CMemEditView::Reread() {
   model_.Reread();
   Repaint();

@@ -44,6 +44,8 @@ class CMemEditView : public QWidget, public CMemEditPane {
   // Makes the change reference a copy of the window: every byte shows black.
   void ResetChanges();
   uint32_t CaretAddress() const;
+  // Writes bytes at address as one change of this view, which undo takes back.
+  bool WriteChange(uint32_t address, const std::vector<uint8_t>& bytes);
 
   // CMemEditPane
   void OnMemEditRefresh() override;

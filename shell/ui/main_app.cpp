@@ -4,6 +4,7 @@
 
 #include "engine/code_engine.h"
 #include "memedit/ui/mem_edit_frm.h"
+#include "platform/program_folder.h"
 #include "platform/ui/font_scale.h"
 #include "platform/ui/qt_japanese.h"
 #include "shell/ui/about_dlg.h"
@@ -48,6 +49,8 @@ bool CMainApp::InitInstance(CCodeEngine& engine) {
   memEditFrame_ = std::make_unique<CMemEditFrm>(memEditState_, engine.UiServices());
   memEditFrame_->resize(ScaledSize(*memEditFrame_, kMemEditWidth, kMemEditHeight));
   mainFrame_->SetMemEditFrame(memEditFrame_.get());
+  // The structure definition file of the last run is opened again.
+  memEditFrame_->RememberStructFileIn(OwnFiles().structFileMemory);
   memEditFrame_->openPointerScan = [this](uint32_t address) {
     mainFrame_->View().OpenPointerScan(address);
   };

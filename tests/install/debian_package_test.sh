@@ -33,7 +33,7 @@ files=$(dpkg-deb -c "$deb" | sed -n 's|^[^d].* \./|/|p' | LC_ALL=C sort)
 for path in /usr/bin/tavrel /usr/bin/brightfen /usr/lib/tavrel/tavrel-ptrace-helper \
   /usr/share/doc/tavrel/copyright /usr/share/doc/tavrel/changelog.gz \
   /usr/share/man/man1/tavrel.1.gz /usr/share/man/man8/tavrel-ptrace-helper.8.gz \
-  "/usr/share/tavrel/Read Me.txt" \
+  "/usr/share/tavrel/Read Me.txt" /usr/share/tavrel/brightfen.h \
   /usr/share/applications/com.quenwick.Tavrel.desktop /usr/share/applications/com.quenwick.Brightfen.desktop \
   /usr/share/metainfo/com.quenwick.Tavrel.metainfo.xml \
   /usr/share/icons/hicolor/48x48/apps/com.quenwick.Tavrel.png; do

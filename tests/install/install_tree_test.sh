@@ -20,6 +20,7 @@ expected_tree() {  # expected_tree <prefix>
     echo "$p/share/man/man6/brightfen.6.gz"
     echo "$p/share/man/man8/tavrel-ptrace-helper.8.gz"
     echo "$p/share/tavrel/Read Me.txt"
+    echo "$p/share/tavrel/brightfen.h"
     echo "$p/share/metainfo/com.quenwick.Tavrel.metainfo.xml"
     for app in "${apps[@]}"; do
       echo "$p/share/applications/$app.desktop"
@@ -50,6 +51,7 @@ check_prefix() {  # check_prefix <prefix>
       [ ! -s "$work/man.log" ] || { cat "$work/man.log"; fail "$page does not format cleanly"; }
   done
   cmp -s "$root/share/tavrel/Read Me.txt" "$build/bin/Read Me.txt" || fail "Read Me.txt differs from the build's"
+  cmp -s "$root/share/tavrel/brightfen.h" "$build/bin/brightfen.h" || fail "brightfen.h differs from the build's"
   for app in "${apps[@]}"; do
     for size in "${sizes[@]}"; do
       local png="$root/share/icons/hicolor/${size}x${size}/apps/$app.png"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "memedit/mem_edit_state.h"
+#include "memedit/struct_file.h"
 #include "tests/support/fake_process_services.h"
 
 namespace {
@@ -184,6 +185,54 @@ TEST_F(StructModelTest, WithoutAStructureThePositionsStayAtTheBase) {
   model_.SetBase(0xFFFFFFFF);
   EXPECT_FALSE(model_.NextPosition());
   EXPECT_FALSE(model_.RefreshValues(state_.ProcessHandle().get()));
+}
+
+// A store and basic type table filled from a definition file behave as the
+// Part states for any filled store.
+TEST_F(StructModelTest, AStoreFromADefinitionFileFollowsThePart) {
+  const std::string text =
+      "struct Party { char tag[4]; Hero heroes[2]; word gold; };\n"
+      "struct Hero { short hp; BYTE flags; byte level; };\n";
+  StructFileContents contents;
+  StructFileError error;
+  ASSERT_TRUE(ParseStructFile({reinterpret_cast<const uint8_t*>(text.data()), text.size()},
+                              contents, error))
+      << StructFileErrorText(error);
+  state_.structStore = contents.structures;
+  state_.basicTypes = contents.basicTypes;
+  target_.Poke(kBase, "AB\0D", 4);
+  target_.PokeValue<int16_t>(kBase + 4, -3);
+  target_.PokeValue<uint8_t>(kBase + 6, 0xFF);
+  target_.PokeValue<uint16_t>(kBase + 12, 1234);
+
+  model_.SetBase(kBase);
+  model_.Select("Party");
+  EXPECT_EQ(model_.TypeSize("Hero"), 4u);
+  EXPECT_EQ(state_.structSize, 4u + 2 * 4 + 2);
+  EXPECT_EQ(state_.highlightRanges[kHighlightStruct].end, kBase + 13);
+  // A char array shows its bytes as one text; a structure member no value.
+  EXPECT_EQ(Values(), (std::vector<std::string>{"AB", "-", "1234"}));
+  EXPECT_EQ(model_.SymbolText(1), "heroes[2]");
+  EXPECT_EQ(model_.Activate(2), kBase + 12) << "past both heroes";
+
+  // Expanded, the char array's row still shows the whole text and each
+  // element its own byte.
+  ASSERT_TRUE(model_.Expand(0));
+  model_.RefreshValues(state_.ProcessHandle().get());
+  EXPECT_EQ(Values(), (std::vector<std::string>{"AB", "A", "B", "", "D", "-", "1234"}));
+  EXPECT_EQ(model_.Activate(4), kBase + 3);
+
+  // The base survives a new selection, which recomputes the size and range.
+  model_.Select("Hero");
+  EXPECT_EQ(state_.structBase, kBase);
+  EXPECT_EQ(state_.structSize, 4u);
+  EXPECT_EQ(state_.highlightRanges[kHighlightStruct].end, kBase + 3);
+  model_.SetBase(kBase + 4);
+  model_.RefreshValues(state_.ProcessHandle().get());
+  EXPECT_EQ(Values(), (std::vector<std::string>{"-3", "0xFF", "0"}));
+  EXPECT_TRUE(model_.NextPosition());
+  EXPECT_EQ(state_.structBase, kBase + 8);
+  EXPECT_EQ(model_.RowAddress(2), kBase + 11);
 }
 
 }  // namespace

@@ -74,6 +74,7 @@ TEST(ProgramFiles, AWritableFolderOfItsOwnKeepsEverythingBesideTheProgram) {
   EXPECT_EQ(files.saveFolder, "/opt/games/tavrel/save");
   EXPECT_EQ(files.readMe, "/opt/games/tavrel/Read Me.txt");
   EXPECT_EQ(files.dialogFolder, "/opt/games/tavrel");
+  EXPECT_EQ(files.structFileMemory, "/opt/games/tavrel/structfile.dat");
 }
 
 TEST(ProgramFiles, OtherwiseTheUserFoldersHoldWhatTheProgramWrites) {
@@ -96,6 +97,7 @@ TEST(ProgramFiles, OtherwiseTheUserFoldersHoldWhatTheProgramWrites) {
     EXPECT_EQ(files.saveFolder, "/home/ai/.local/share/tavrel/save");
     EXPECT_EQ(files.readMe, c.readMe);
     EXPECT_EQ(files.dialogFolder, "/home/ai/Documents");
+    EXPECT_EQ(files.structFileMemory, "/home/ai/.config/tavrel/structfile.dat");
   }
 }
 

@@ -6,11 +6,13 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -20,11 +22,13 @@
 #include "engine/code_engine.h"
 #include "memedit/mem_edit_state.h"
 #include "memedit/ui/jump_log_view.h"
+#include "memedit/ui/list_edit_view.h"
 #include "memedit/ui/mark_list_view.h"
 #include "memedit/ui/mem_edit_ids.h"
 #include "memedit/ui/mem_edit_view.h"
 #include "memedit/ui/multi_view.h"
 #include "memedit/ui/struct_edit_view.h"
+#include "platform/program_folder.h"
 #include "search/ui/search_dlg.h"
 #include "search/ui/value_input_dlg.h"
 #include "shell/ui/code_list_view.h"
@@ -108,9 +112,10 @@ class MemEditFrmTest : public testing::Test {
 // every button has one by the time anybody sees it.
 TEST_F(MemEditFrmTest, ToolBarButtonsHavePicturesWhenShown) {
   ShowAttached();
-  for (QToolBar* bar : {frame_.MarkListBar(), frame_.JumpLogBar()}) {
+  for (QToolBar* bar : {frame_.MarkListBar(), frame_.JumpLogBar(), frame_.StructBar()}) {
     for (QAction* action : bar->actions()) {
-      EXPECT_TRUE(action->isSeparator() || !action->icon().isNull())
+      EXPECT_TRUE(action->isSeparator() || bar->widgetForAction(action) == frame_.StructCombo() ||
+                  !action->icon().isNull())
           << action->toolTip().toStdString();
     }
   }
@@ -215,14 +220,32 @@ TEST_F(MemEditFrmTest, SwitchingPanesChecksExactlyOnePaneButton) {
   EXPECT_EQ(CheckedPaneButtons(frame_.JumpLogBar()), std::vector<int>{kIdShowJumpLog});
   EXPECT_EQ(frame_.JumpLog().size(), frame_.Panes().size());
 
+  // The structure pane comes with the structure toolbar (its buttons for the
+  // pane switches are 32827 and 32826 only).
   Button(frame_.JumpLogBar(), kIdShowStructEdit)->trigger();
-  EXPECT_EQ(ui_.messages, std::vector<std::string>{"未実装です"});
-  EXPECT_EQ(frame_.Panes().CurrentPaneId(), kIdPaneJumpLog);
-  EXPECT_EQ(CheckedPaneButtons(frame_.JumpLogBar()), std::vector<int>{kIdShowJumpLog});
+  EXPECT_TRUE(ui_.messages.empty());
+  EXPECT_EQ(frame_.Panes().CurrentPaneId(), kIdPaneStructEdit);
+  EXPECT_TRUE(frame_.StructEdit().isVisible());
+  EXPECT_FALSE(frame_.JumpLog().isVisible());
+  EXPECT_TRUE(frame_.StructBar()->isVisible());
+  EXPECT_FALSE(frame_.JumpLogBar()->isVisible());
+  EXPECT_FALSE(frame_.MarkListBar()->isVisible());
+  EXPECT_TRUE(Button(frame_.StructBar(), kIdShowStructEdit)->isChecked());
+  EXPECT_FALSE(Button(frame_.StructBar(), kIdShowMarkList)->isChecked());
+  EXPECT_EQ(frame_.StructEdit().size(), frame_.Panes().size());
 
-  Button(frame_.JumpLogBar(), kIdShowMarkList)->trigger();
+  Button(frame_.StructBar(), kIdShowMarkList)->trigger();
   EXPECT_TRUE(frame_.MarkListBar()->isVisible());
+  EXPECT_FALSE(frame_.StructBar()->isVisible());
   EXPECT_EQ(CheckedPaneButtons(frame_.MarkListBar()), std::vector<int>{kIdShowMarkList});
+
+  // The menu's 構造体編集 shows the pane and, while it is shown, hides it again.
+  frame_.Action(kIdShowStructEdit)->trigger();
+  EXPECT_EQ(frame_.Panes().CurrentPaneId(), kIdPaneStructEdit);
+  frame_.Action(kIdShowStructEdit)->trigger();
+  EXPECT_EQ(frame_.Panes().CurrentPaneId(), kIdPaneMarkList);
+  EXPECT_TRUE(frame_.MarkListBar()->isVisible());
+  EXPECT_FALSE(frame_.StructBar()->isVisible());
 }
 
 TEST_F(MemEditFrmTest, LayoutOfSplitterToolbarsAndStatusBar) {
@@ -252,6 +275,24 @@ TEST_F(MemEditFrmTest, LayoutOfSplitterToolbarsAndStatusBar) {
                         kIdMarkListSave, 0, kIdMarkName, kIdMarkMoveUp, kIdMarkMoveDown}));
   EXPECT_EQ(buttonIds(frame_.JumpLogBar()),
             (std::vector<int>{kIdShowStructEdit, kIdShowMarkList, kIdShowJumpLog}));
+  // The structure toolbar: 32827, 32826, 0, 32825, 0, combo box 1201, 32832, 0, 32842, 32843.
+  std::vector<int> structIds;
+  for (QAction* action : frame_.StructBar()->actions()) {
+    int id = 0;
+    if (frame_.StructBar()->widgetForAction(action) == frame_.StructCombo()) id = kIdcStructCombo;
+    for (int candidate : {kIdShowStructEdit, kIdShowMarkList, kIdStructFileOpen, kIdSetStructBase,
+                          kIdPreviousStruct, kIdNextStruct}) {
+      if (Button(frame_.StructBar(), candidate) == action) id = candidate;
+    }
+    structIds.push_back(id);
+  }
+  EXPECT_EQ(structIds, (std::vector<int>{kIdShowStructEdit, kIdShowMarkList, 0, kIdStructFileOpen,
+                                         0, kIdcStructCombo, kIdSetStructBase, 0, kIdPreviousStruct,
+                                         kIdNextStruct}));
+  EXPECT_EQ(frame_.StructCombo()->objectName(), QString::number(kIdcStructCombo));
+  EXPECT_EQ(frame_.StructCombo()->width(), 160);
+  EXPECT_EQ(frame_.toolBarArea(frame_.StructBar()), Qt::BottomToolBarArea);
+  EXPECT_FALSE(frame_.StructBar()->isVisible()) << "hidden until the structure pane is shown";
   EXPECT_EQ(Button(frame_.JumpLogBar(), kIdShowJumpLog)->statusTip().toStdString(),
             "ジャンプログの表示");
   EXPECT_EQ(Button(frame_.MarkListBar(), kIdMarkName)->toolTip().toStdString(), "名前を付ける");
@@ -362,14 +403,215 @@ TEST_F(MemEditFrmTest, CommandsGoToTheActivePaneThenTheFrame) {
   EXPECT_EQ(frame_.HexView().CaretAddress(), kData + 0x40);
 }
 
-TEST_F(MemEditFrmTest, StructureFileAndPaneCommandsAreNotImplemented) {
+// A definition file with two structures, one used before it is defined.
+constexpr char kDefinitions[] =
+    "struct Party { Record members[2]; DWORD gold; };\n"
+    "struct Record { word level; word pad; long hp; char name[8]; };\n";
+
+std::vector<std::string> ComboItems(const QComboBox& combo) {
+  std::vector<std::string> items;
+  for (int i = 0; i < combo.count(); ++i) items.push_back(combo.itemText(i).toStdString());
+  return items;
+}
+
+TEST_F(MemEditFrmTest, OpeningADefinitionFileFillsTheStoreAndShowsTheStructurePane) {
   ShowAttached();
   SetMarks({{kData, "HP"}});
+  std::ofstream(Path("game.h")) << kDefinitions;
+  ui_.openFileAnswers = {Path("game.h")};
   frame_.OnCommand(kIdStructFileOpen);
-  frame_.OnCommand(kIdShowStructEdit);
-  EXPECT_EQ(ui_.messages, (std::vector<std::string>{"未実装です", "未実装です"}));
-  EXPECT_EQ(frame_.Panes().CurrentPaneId(), kIdPaneMarkList);
+
+  ASSERT_EQ(ui_.openRequests.size(), 1u);
+  EXPECT_EQ(ui_.openRequests[0].filter, "構造体定義ファイル(*.h *.txt);;すべてのファイル(*)");
+  EXPECT_EQ(ui_.openRequests[0].folder, OwnFiles().dialogFolder) << "where the other files start";
+  EXPECT_TRUE(ui_.messages.empty());
+  ASSERT_EQ(state_.structStore.size(), 2u);
+  EXPECT_EQ(state_.structStore.at("Record").size, 16u);
+  EXPECT_EQ(state_.structStore.at("Party").size, 36u);
+  EXPECT_EQ(state_.basicTypes.size(), 15u);
+
+  // The structure pane and toolbar are shown; the combo box lists the store
+  // in byte-wise order and the first structure is selected.
+  EXPECT_EQ(frame_.Panes().CurrentPaneId(), kIdPaneStructEdit);
+  EXPECT_TRUE(frame_.StructBar()->isVisible());
+  EXPECT_EQ(ComboItems(*frame_.StructCombo()), (std::vector<std::string>{"Party", "Record"}));
+  EXPECT_EQ(frame_.StructCombo()->currentIndex(), 0);
+  EXPECT_EQ(state_.structName, "Party");
+  EXPECT_EQ(state_.structSize, 36u);
+  CListEditView& list = *frame_.StructEdit().List();
+  ASSERT_EQ(list.model()->rowCount(), 2);
+  EXPECT_EQ(Cell(list, 0, 0), "Record");
+  EXPECT_EQ(Cell(list, 0, 1), "members[2]");
+  EXPECT_EQ(Cell(list, 1, 1), "gold");
+  EXPECT_EQ(Header(list, 0), "型");
+  EXPECT_EQ(Header(list, 1), "シンボル名");
+  EXPECT_EQ(Header(list, 2), "値");
+
+  // Choosing another structure runs the selection; the marks are untouched.
+  frame_.StructCombo()->setCurrentIndex(1);
+  EXPECT_EQ(state_.structName, "Record");
+  EXPECT_EQ(state_.structSize, 16u);
+  ASSERT_EQ(list.model()->rowCount(), 4);
+  EXPECT_EQ(Cell(list, 3, 1), "name[8]");
   EXPECT_EQ(state_.marks.size(), 1u);
+
+  // Opening the file again keeps the structure chosen.
+  ui_.openFileAnswers = {Path("game.h")};
+  frame_.OnCommand(kIdStructFileOpen);
+  EXPECT_EQ(frame_.StructCombo()->currentText().toStdString(), "Record");
+  EXPECT_EQ(state_.structName, "Record");
+
+  // Cancelling the dialog changes nothing.
+  frame_.OnCommand(kIdStructFileOpen);
+  EXPECT_EQ(state_.structStore.size(), 2u);
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(MemEditFrmTest, AnInvalidDefinitionFileIsRefusedWithLineAndColumnAndChangesNothing) {
+  ShowAttached();
+  std::ofstream(Path("good.h")) << kDefinitions;
+  ui_.openFileAnswers = {Path("good.h")};
+  frame_.OnCommand(kIdStructFileOpen);
+  frame_.OnCommand(kIdShowMarkList);
+
+  std::ofstream(Path("bad.h")) << "struct A {\n  long a;\n  Lon b;\n};\n";
+  ui_.openFileAnswers = {Path("bad.h")};
+  frame_.OnCommand(kIdStructFileOpen);
+  EXPECT_EQ(ui_.messages, std::vector<std::string>{"構造体定義ファイルを読み込めませんでした。\n"
+                                                   "3 行 3 文字目: 型「Lon」がありません。"});
+  EXPECT_EQ(state_.structStore.size(), 2u);
+  EXPECT_TRUE(state_.structStore.contains("Party"));
+  EXPECT_EQ(ComboItems(*frame_.StructCombo()), (std::vector<std::string>{"Party", "Record"}));
+  EXPECT_EQ(state_.structName, "Party");
+  EXPECT_EQ(frame_.Panes().CurrentPaneId(), kIdPaneMarkList) << "no pane switch on failure";
+
+  ui_.openFileAnswers = {Path("missing.h")};
+  frame_.OnCommand(kIdStructFileOpen);
+  EXPECT_EQ(ui_.messages.back(),
+            "構造体定義ファイルを読み込めませんでした。\nファイルを開けません。");
+  EXPECT_EQ(state_.structStore.size(), 2u);
+}
+
+// The file opened last is opened again by the next memory editor (the next
+// start); one that is gone or invalid then is left out with a message in
+// the status bar, not a box.
+TEST_F(MemEditFrmTest, TheDefinitionFileIsRememberedAndOpenedAgainAtTheNextStart) {
+  const std::string memory = Path("config/tavrel/structfile.dat");
+  frame_.RememberStructFileIn(memory);
+  EXPECT_TRUE(state_.structStore.empty()) << "nothing remembered yet";
+  Attach();
+  std::ofstream(Path("game.h")) << kDefinitions;
+  ui_.openFileAnswers = {Path("game.h")};
+  frame_.OnCommand(kIdStructFileOpen);
+  frame_.StructCombo()->setCurrentIndex(1);
+  ASSERT_TRUE(fs::exists(memory)) << "its folder is made";
+  EXPECT_EQ(fs::status(Path("config")).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  {
+    CMemEditState nextState;
+    CMemEditFrm next{nextState, ui_};
+    next.RememberStructFileIn(memory);
+    EXPECT_EQ(nextState.structStore.size(), 2u);
+    EXPECT_EQ(nextState.basicTypes.size(), 15u);
+    EXPECT_EQ(ComboItems(*next.StructCombo()), (std::vector<std::string>{"Party", "Record"}));
+    EXPECT_EQ(nextState.structName, "Party");
+    EXPECT_EQ(next.Panes().CurrentPaneId(), kIdPaneMarkList);
+    EXPECT_TRUE(next.statusBar()->currentMessage().isEmpty());
+  }
+
+  std::ofstream(Path("game.h")) << "struct Broken {\n";
+  {
+    CMemEditState nextState;
+    CMemEditFrm next{nextState, ui_};
+    next.RememberStructFileIn(memory);
+    EXPECT_TRUE(nextState.structStore.empty());
+    EXPECT_EQ(next.StructCombo()->count(), 0);
+    EXPECT_EQ(next.statusBar()->currentMessage().toStdString(),
+              "構造体定義ファイルを開けませんでした: " + Path("game.h") +
+                  " (2 行 1 文字目: 「}」が必要です。)");
+  }
+
+  fs::remove(Path("game.h"));
+  {
+    CMemEditState nextState;
+    CMemEditFrm next{nextState, ui_};
+    next.RememberStructFileIn(memory);
+    EXPECT_TRUE(nextState.structStore.empty());
+    EXPECT_EQ(
+        next.statusBar()->currentMessage().toStdString(),
+        "構造体定義ファイルを開けませんでした: " + Path("game.h") + " (ファイルを開けません。)");
+  }
+  EXPECT_TRUE(ui_.messages.empty()) << "no message box";
+}
+
+// The value column is edited in place; the text is read by the member's
+// type and written as one change of the hex view, which Ctrl+Z takes back.
+TEST_F(MemEditFrmTest, AValueEditedInThePaneIsOneChangeThatUndoTakesBack) {
+  ShowAttached();
+  game_.PokeValue<uint16_t>(kData + 0x100, 7);
+  game_.PokeValue<int32_t>(kData + 0x104, 500);
+  game_.Poke(kData + 0x108, "HERO\0\0\0\0", 8);
+  std::ofstream(Path("game.h")) << kDefinitions;
+  ui_.openFileAnswers = {Path("game.h")};
+  frame_.OnCommand(kIdStructFileOpen);
+  frame_.StructCombo()->setCurrentIndex(1);
+  frame_.OnMemEditGoto(kData + 0x100, 0);
+  frame_.OnCommand(kIdSetStructBase);
+  CListEditView& list = *frame_.StructEdit().List();
+  EXPECT_EQ(Cell(list, 0, 2), "7");
+  EXPECT_EQ(Cell(list, 2, 2), "500");
+  EXPECT_EQ(Cell(list, 3, 2), "HERO");
+
+  // F2 on the selected row edits the value under the pointer.
+  Focus(list);
+  list.SelectRow(2);
+  const QRect value = list.visualRect(list.model()->index(2, 2));
+  QCursor::setPos(list.viewport()->mapToGlobal(value.center()));
+  QTest::keyClick(&list, Qt::Key_F2);
+  QLineEdit* editor = list.CellEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->text().toStdString(), "500");
+  editor->selectAll();
+  QTest::keyClicks(editor, "-12");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(game_.PeekValue<int32_t>(kData + 0x104), -12);
+  EXPECT_EQ(Cell(list, 2, 2), "-12");
+  ASSERT_EQ(frame_.HexView().Model().UndoRecords().size(), 1u);
+  EXPECT_EQ(frame_.HexView().Model().UndoRecords()[0].address, kData + 0x104);
+  EXPECT_EQ(frame_.HexView().Model().UndoRecords()[0].bytes, (std::vector<uint8_t>{0xF4, 1, 0, 0}));
+
+  // A text the type cannot hold gets a message and writes nothing.
+  EXPECT_FALSE(frame_.StructEdit().EditValue(0, "70000"));
+  EXPECT_EQ(ui_.messages, std::vector<std::string>{
+                              "「70000」は word の値になりません(0～65535、または 0x0～0xFFFF)。"});
+  EXPECT_EQ(game_.PeekValue<uint16_t>(kData + 0x100), 7);
+  EXPECT_EQ(frame_.HexView().Model().UndoRecords().size(), 1u);
+
+  // A char array takes a text up to its length, zeros after it.
+  EXPECT_TRUE(frame_.StructEdit().EditValue(3, "Bo"));
+  char name[8];
+  game_.Peek(kData + 0x108, name, 8);
+  EXPECT_EQ(std::string(name, 8), std::string("Bo\0\0\0\0\0\0", 8));
+  EXPECT_EQ(Cell(list, 3, 2), "Bo");
+
+  // Ctrl+Z from the pane undoes the newest change, then the one before.
+  Focus(list);
+  ASSERT_EQ(frame_.ActivePane(), &frame_.Panes());
+  EXPECT_TRUE(frame_.IsCommandAvailable(kIdMemEditUndo));
+  QTest::keyClick(&list, Qt::Key_Z, Qt::ControlModifier);
+  game_.Peek(kData + 0x108, name, 8);
+  EXPECT_EQ(std::string(name, 4), "HERO");
+  EXPECT_EQ(Cell(list, 3, 2), "HERO");
+  frame_.OnCommand(kIdMemEditUndo);
+  EXPECT_EQ(game_.PeekValue<int32_t>(kData + 0x104), 500);
+  EXPECT_EQ(Cell(list, 2, 2), "500");
+  EXPECT_TRUE(frame_.HexView().Model().UndoRecords().empty());
+
+  // A nested structure's row has no value to edit.
+  frame_.StructCombo()->setCurrentIndex(0);
+  EXPECT_FALSE(frame_.StructEdit().CanEditValue(0));
+  EXPECT_TRUE(frame_.StructEdit().CanEditValue(1));
 }
 
 TEST_F(MemEditFrmTest, RealTimeUpdateRefreshesOnEveryTick) {

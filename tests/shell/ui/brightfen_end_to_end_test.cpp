@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -22,6 +23,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <array>
 #include <chrono>
@@ -37,10 +39,12 @@
 #include "editor/ui/formula_dlg.h"
 #include "engine/code_engine.h"
 #include "memedit/mem_edit_state.h"
+#include "memedit/ui/list_edit_view.h"
 #include "memedit/ui/mark_list_view.h"
 #include "memedit/ui/mem_edit_frm.h"
 #include "memedit/ui/mem_edit_ids.h"
 #include "memedit/ui/mem_edit_view.h"
+#include "memedit/ui/struct_edit_view.h"
 #include "process/ui/process_select_dlg.h"
 #include "search/ui/search_dlg.h"
 #include "search/ui/value_input_dlg.h"
@@ -466,6 +470,56 @@ TEST_F(BrightfenTest, PracticeWalkThroughOfTheReadMe) {
   memEdit.Button(memEdit.MarkListBar(), kIdMarkName)->trigger();
   EXPECT_EQ(memEditState.marks[0].name, "HP");
   Screenshot(memEdit, "practice-memory-editor");
+
+  // ﾌｧｲﾙ → 構造体定義ファイルを開く: brightfen.h from the program folder;
+  // Ctrl+J to the record, 4 bytes before HP; ｱﾄﾞﾚｽ → 構造体編集位置をセット.
+  const std::string definitions =
+      (std::filesystem::path(gamePath).parent_path() / "brightfen.h").string();
+  ASSERT_TRUE(std::filesystem::exists(definitions)) << "the build puts it beside the programs";
+  ui.openFileAnswers.push_back(definitions);
+  memEdit.Action(kIdStructFileOpen)->trigger();
+  ASSERT_TRUE(memEdit.StructBar()->isVisible());
+  EXPECT_EQ(memEdit.StructCombo()->currentText(), "Record");
+  memEdit.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&memEdit));
+  hexView.setFocus();
+  TypeIntoValueInput(QString::fromStdString(Hex(hp - 4)));
+  QTest::keyClick(&hexView, Qt::Key_J, Qt::ControlModifier);
+  EXPECT_EQ(hexView.CaretAddress(), record);
+  memEdit.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&memEdit));
+  memEdit.Action(kIdSetStructBase)->trigger();
+  EXPECT_EQ(memEditState.structBase, record);
+  CListEditView& members = *memEdit.StructEdit().List();
+  std::vector<std::string> names;
+  for (int row = 0; row < members.model()->rowCount(); ++row)
+    names.push_back(members.model()->index(row, 1).data().toString().toStdString());
+  EXPECT_EQ(names, (std::vector<std::string>{"level", "pad", "hp", "mp", "maxHp", "maxMp", "power",
+                                             "defence", "x", "y", "experience"}));
+  const auto shown = [&](int row) {
+    return members.model()->index(row, 2).data().toString().toStdString();
+  };
+  EXPECT_EQ(shown(3), "100") << "MP";
+  EXPECT_EQ(shown(8), "30") << "x";
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return shown(2) == std::to_string(ReadInt32(*outside, hp)); }, 2000))
+      << "HP as it falls";
+
+  // Click MP's row, then its value: type 999 and Enter.
+  const uint32_t mp = record + 8;
+  const QPoint mpRow = members.visualRect(members.model()->index(3, 1)).center();
+  const QPoint mpValue = members.visualRect(members.model()->index(3, 2)).center();
+  QTest::mouseClick(members.viewport(), Qt::LeftButton, {}, mpRow);
+  QCursor::setPos(members.viewport()->mapToGlobal(mpValue));
+  QTest::mouseClick(members.viewport(), Qt::LeftButton, {}, mpValue);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return members.CellEditor() != nullptr; }, 2000));
+  members.CellEditor()->selectAll();
+  QTest::keyClicks(members.CellEditor(), "999");
+  QTest::keyClick(members.CellEditor(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(ReadInt32(*outside, mp), 999);
+  EXPECT_EQ(shown(3), "999");
+  Screenshot(memEdit, "practice-structure");
   memEdit.hide();
   search->hide();
 

@@ -21,6 +21,12 @@
 //              there, "small" for 4 KiB pages only
 //   floats     a read-write page, zero but for the float 1.5 at 0 and the
 //              double 1000.25 at 8
+//   records    a read-write page holding three 40-byte records of the
+//              structure Unit below, then the 32-bit value 0x1234ABCD (at 120):
+//              word level = 10 + i, WORD flags = 0x8000 | i, long hp = 100 (i + 1),
+//              short stats[4] = {i, -i, 100 + i, 7}, char name[8] = "UNITi",
+//              float speed = 1.5 + i, byte kind = 200 + i, BYTE mask = 0xF0 | i,
+//              SHORT delta = -1000 i, double weight = 1000.25 (i + 1)
 //   pagesize   the page size
 //
 // The line "step" changes values: those at 0x10 of values and 0x40 of
@@ -55,7 +61,36 @@ alignas(kPage) unsigned char g_readOnly[kPage];
 alignas(kPage) unsigned char g_guarded[2 * kPage];
 alignas(kPage) unsigned char g_values[2 * kPage];
 alignas(kPage) unsigned char g_floats[kPage];
+alignas(kPage) unsigned char g_records[kPage];
 unsigned char* g_farValues = nullptr;
+
+constexpr size_t kRecordBytes = 40;
+
+void FillRecords() {
+  for (int i = 0; i < 3; ++i) {
+    unsigned char* r = g_records + kRecordBytes * static_cast<size_t>(i);
+    const uint16_t level = static_cast<uint16_t>(10 + i);
+    const uint16_t flags = static_cast<uint16_t>(0x8000 | i);
+    const int32_t hp = 100 * (i + 1);
+    const int16_t stats[4] = {static_cast<int16_t>(i), static_cast<int16_t>(-i),
+                              static_cast<int16_t>(100 + i), 7};
+    const float speed = 1.5f + static_cast<float>(i);
+    const int16_t delta = static_cast<int16_t>(-1000 * i);
+    const double weight = 1000.25 * (i + 1);
+    std::memcpy(r, &level, 2);
+    std::memcpy(r + 2, &flags, 2);
+    std::memcpy(r + 4, &hp, 4);
+    std::memcpy(r + 8, stats, 8);
+    std::snprintf(reinterpret_cast<char*>(r + 16), 8, "UNIT%d", i);
+    std::memcpy(r + 24, &speed, 4);
+    r[28] = static_cast<unsigned char>(200 + i);
+    r[29] = static_cast<unsigned char>(0xF0 | i);
+    std::memcpy(r + 30, &delta, 2);
+    std::memcpy(r + 32, &weight, 8);
+  }
+  const uint32_t gold = 0x1234ABCD;
+  std::memcpy(g_records + 3 * kRecordBytes, &gold, 4);
+}
 
 void FillPattern(unsigned char* bytes, size_t length) {
   for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 3);
@@ -124,6 +159,7 @@ int main(int argc, char** argv) {
   Put(g_values, 0x1020, kSecondValue);
   Put(g_floats, 0, 1.5f);
   Put(g_floats, 8, 1000.25);
+  FillRecords();
   g_farValues = static_cast<unsigned char*>(MapFixed(kFarValuesAddress, 4 * kPage));
   Put(g_farValues, 0x40, kFirstValue);
   Put(g_farValues, 0x3040, kFirstValue);
@@ -150,6 +186,7 @@ int main(int argc, char** argv) {
   Offer("values", reinterpret_cast<uintptr_t>(g_values));
   Offer("farvalues", kFarValuesAddress);
   Offer("floats", reinterpret_cast<uintptr_t>(g_floats));
+  Offer("records", reinterpret_cast<uintptr_t>(g_records));
   if (bigMiB > 0) Offer("big", kBigAddress);
   Offer("pagesize", kPage);
   std::printf("ready\n");
