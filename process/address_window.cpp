@@ -35,7 +35,7 @@ MemoryRegion CAddressWindow::RegionAt(uint32_t address, const MappingRange* next
   uint64_t end = base_ + kSize;
   if (next && next->start <= absolute) {
     end = next->end;
-    region.committed = true;
+    region.committed = !next->Reserved();
     region.readable = next->readable;
     region.writable = next->writable;
   } else if (next) {

@@ -22,7 +22,7 @@ struct ProcessEntry {
 struct MemoryRegion {
   uint32_t base = 0;       // the page that holds the queried address
   uint32_t size = 0;       // bytes; the region ends at base + size (at most 4 GiB)
-  bool committed = false;  // false: a free gap between mappings
+  bool committed = false;  // false: a free gap between mappings, or reserved address space
   bool readable = false;   // committed and its pages can be read
   bool writable = false;
 };

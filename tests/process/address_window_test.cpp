@@ -19,6 +19,7 @@ constexpr char kPieMaps[] =
     "5581a0c00000-5581a0c01000 r--p 00000000 08:01 1234    /home/user/My Games/hero\n"
     "5581a0c01000-5581a0c02000 r-xp 00001000 08:01 1234    /home/user/My Games/hero\n"
     "5581a0c03000-5581a0c04000 rw-p 00003000 08:01 1234    /home/user/My Games/hero\n"
+    "5581a0c04000-5581a0c08000 ---p 00000000 00:00 0 \n"
     "5581a1a00000-5581a1a21000 rw-p 00000000 00:00 0       [heap]\n"
     "5582a0bff000-5582a0c01000 rw-p 00000000 00:00 0 \n"
     "5582a0c01000-5582a0c02000 rw-p 00000000 00:00 0 \n"
@@ -96,7 +97,8 @@ TEST(AddressWindowTest, RegionsAreThoseOfTheWindowOnly) {
   const Case cases[] = {
       {"the executable's first page", 0, 0, 0x1000, true, true, false},
       {"inside its data", 0x3800, 0x3000, 0x4000, true, true, true},
-      {"gap before the heap", 0x4000, 0x4000, 0xE00000, false, false, false},
+      {"a reservation after its data", 0x4800, 0x4000, 0x8000, false, false, false},
+      {"gap before the heap", 0x8000, 0x8000, 0xE00000, false, false, false},
       {"the heap", 0xE00000, 0xE00000, 0xE21000, true, true, true},
       {"a mapping across the window's end", 0xFFFFFFFF, 0xFFFFF000, k4GiB, true, true, true},
   };

@@ -1,6 +1,7 @@
 // The Linux process services against a real child process (test_target),
 // whose memory layout is known: pattern pages, a read-only page, a readable
-// page followed by an unreadable hole, and a lone two-page mapping. The
+// page followed by a no-access hole, a page that faults although its mapping
+// may be read, and a lone two-page mapping. The
 // memory cases run on each way to the target's memory: the direct open read
 // by process_vm_readv or by pread, and the helper's descriptor, with the
 // direct open refused as Yama's ptrace restriction would refuse it.
@@ -86,12 +87,17 @@ TEST_P(LinuxProcessServicesTest, ReadsThePatternAcrossPages) {
                        uint32_t{CTargetProcess::PatternByte(page + 1)} << 24);
 }
 
+// Neither the no-access page nor a page that its mapping calls readable and
+// writable but that faults on every access.
 TEST_P(LinuxProcessServicesTest, UnreadablePageIsNeitherReadNorWritten) {
-  const uint32_t hole = target.Address("hole");
-  uint32_t value = 0;
-  EXPECT_FALSE(handle->Read(hole, &value, sizeof value));
-  EXPECT_FALSE(handle->Write(hole, &value, sizeof value));
-  EXPECT_FALSE(handle->Write(hole + page - 1, &value, 1));
+  for (const uint32_t unreadable :
+       {target.Address("hole"), target.Address("farvalues") + 2 * page}) {
+    SCOPED_TRACE(unreadable);
+    uint32_t value = 0;
+    EXPECT_FALSE(handle->Read(unreadable, &value, sizeof value));
+    EXPECT_FALSE(handle->Write(unreadable, &value, sizeof value));
+    EXPECT_FALSE(handle->Write(unreadable + page - 1, &value, 1));
+  }
 }
 
 TEST_P(LinuxProcessServicesTest, AccessRunningIntoTheHoleMovesNothing) {
@@ -121,6 +127,7 @@ TEST_P(LinuxProcessServicesTest, WritesReachReadOnlyAndWritablePages) {
 TEST_P(LinuxProcessServicesTest, RegionsFollowTheMappings) {
   const uint32_t region = target.Address("region");
   const uint32_t hole = target.Address("hole");
+  const uint32_t far = target.Address("farvalues");
   const uint32_t readOnly = target.Address("readonly");
   struct Case {
     const char* what;
@@ -133,7 +140,9 @@ TEST_P(LinuxProcessServicesTest, RegionsFollowTheMappings) {
       {"mapping start", region, region, region + 2 * page, true, true, true},
       {"inside the mapping", region + page + 0x800, region + page, region + 2 * page, true, true,
        true},
-      {"unreadable page", hole, hole, hole + page, true, false, false},
+      {"no-access page: reserved", hole, hole, hole + page, false, false, false},
+      {"page past its file's end", far + 2 * page, far + 2 * page, far + 3 * page, true, true,
+       true},
       {"read-only page", readOnly + 5, readOnly, readOnly + page, true, true, false},
       {"gap before the mapping", region - 1, region - page, region, false, false, false},
       {"gap after the mapping", region + 2 * page, region + 2 * page, k4GiB, false, false, false},
