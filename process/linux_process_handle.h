@@ -42,9 +42,9 @@ class CLinuxProcessHandle : public CProcessHandle {
   uint32_t Pid() const override { return pid_; }
   uint64_t WindowBase() const override { return window_.Base(); }
   bool IsAlive() override;
-  bool Read(uint32_t address, void* dest, size_t length) override;
-  bool Write(uint32_t address, const void* src, size_t length) override;
-  std::optional<MemoryRegion> QueryRegion(uint32_t address) override;
+  bool Read(TargetAddress address, void* dest, size_t length) override;
+  bool Write(TargetAddress address, const void* src, size_t length) override;
+  std::optional<MemoryRegion> QueryRegion(TargetAddress address) override;
   // Reads the mappings once for the whole walk.
   std::unique_ptr<CRegionWalk> BeginRegionWalk() override;
   void Close() override;
@@ -59,6 +59,8 @@ class CLinuxProcessHandle : public CProcessHandle {
   bool MappingsReadable(uint64_t address, size_t length) const;
   bool ReadFromProcess(uint64_t address, void* dest, size_t length) const;
   bool ReadFromMemFile(uint64_t address, void* dest, size_t length) const;
+  // The mappings as the maps file lists them now; nullopt when it cannot be read.
+  std::optional<std::vector<MappingRange>> ReadMappings();
 
   uint32_t pid_;
   int pidFd_;

@@ -365,7 +365,7 @@ void CMemEditFrm::UpdateTitle() {
   if (title != windowTitle()) setWindowTitle(title);
 }
 
-void CMemEditFrm::OnMemEditGoto(uint32_t address, int flags) {
+void CMemEditFrm::OnMemEditGoto(TargetAddress address, int flags) {
   hexView_->GoTo(address);
   if (flags & kGotoActivateView) {
     hexView_->setFocus();

@@ -60,11 +60,11 @@ class CMemEditFrm : public QMainWindow, public CMemEditFrameLink {
   bool RealTimeUpdate() const { return realTimeUpdate_; }
 
   // CMemEditFrameLink
-  void OnMemEditGoto(uint32_t address, int flags) override;
+  void OnMemEditGoto(TargetAddress address, int flags) override;
   void OnMemEditStatus(int pane, const QString& text) override;
 
   // Opens the pointer search for the value at an address (set by the owner).
-  std::function<void(uint32_t address)> openPointerScan;
+  std::function<void(TargetAddress address)> openPointerScan;
 
   // Showing is refused while no target is attached.
   void setVisible(bool visible) override;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "process/target_address.h"
+
 class QString;
 
 // Every pane of the memory editor (the hex view, the mark list, the jump log
@@ -28,7 +30,7 @@ class CMemEditFrameLink {
  public:
   virtual ~CMemEditFrameLink() = default;
   // Go-to request: the hex view goes to address; flags are kGoto* of mem_edit_ids.h.
-  virtual void OnMemEditGoto(uint32_t address, int flags) = 0;
+  virtual void OnMemEditGoto(TargetAddress address, int flags) = 0;
   // Status request: status pane 0 or 1 shows text at once.
   virtual void OnMemEditStatus(int pane, const QString& text) = 0;
 };

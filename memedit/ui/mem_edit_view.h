@@ -38,12 +38,12 @@ class CMemEditView : public QWidget, public CMemEditPane {
   void SetPanes(CMemEditPane* markList, CMemEditPane* jumpLog);
 
   // Caret to address, scrolled into view, window re-read, repainted.
-  void GoTo(uint32_t address);
+  void GoTo(TargetAddress address);
   // Re-reads the window at the same base (change reference unchanged) and repaints.
   void Reread();
   // Makes the change reference a copy of the window: every byte shows black.
   void ResetChanges();
-  uint32_t CaretAddress() const;
+  TargetAddress CaretAddress() const;
 
   // CMemEditPane
   void OnMemEditRefresh() override;

@@ -80,7 +80,7 @@ void CStructEditView::ShowValues() {
 
 void CStructEditView::Activate(int row) {
   if (row < 0 || row >= static_cast<int>(state_.structRows.size())) return;
-  const uint32_t address = model_.Activate(static_cast<size_t>(row));
+  const TargetAddress address = model_.Activate(static_cast<size_t>(row));
   if (frame_) frame_->OnMemEditGoto(address, 0);
 }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "process/target_address.h"
+
 struct HitRow;
 class CCodeEngine;
 class CCp932LineEdit;
@@ -57,7 +59,7 @@ class CSearchDlg : public QDialog {
   ~CSearchDlg() override;
 
   // Opens the memory editor at a hit's address (set by the owner).
-  std::function<void(uint32_t address)> openAt;
+  std::function<void(TargetAddress address)> openAt;
 
   QTableWidget* HitList() const { return hitList_; }
   QMenu* HitMenu() const { return hitMenu_; }
@@ -83,8 +85,8 @@ class CSearchDlg : public QDialog {
   // The value columns grow so that no listed value is cut.
   void WidenValueColumns(const std::vector<HitRow>& rows);
   // Rewrites a 64-bit or floating point hit from a checked number text.
-  void RewriteWide(uint32_t address, const std::string& shown);
-  void WriteAndUpdate(uint32_t address, uint64_t value);
+  void RewriteWide(TargetAddress address, const std::string& shown);
+  void WriteAndUpdate(TargetAddress address, uint64_t value);
   void ClearRows();
   void SetTypeListsEnabled(bool enabled);
   // A snapshot and hits of one program mean nothing in another: when the

@@ -48,7 +48,7 @@ bool CMainApp::InitInstance(CCodeEngine& engine) {
   memEditFrame_ = std::make_unique<CMemEditFrm>(memEditState_, engine.UiServices());
   memEditFrame_->resize(ScaledSize(*memEditFrame_, kMemEditWidth, kMemEditHeight));
   mainFrame_->SetMemEditFrame(memEditFrame_.get());
-  memEditFrame_->openPointerScan = [this](uint32_t address) {
+  memEditFrame_->openPointerScan = [this](TargetAddress address) {
     mainFrame_->View().OpenPointerScan(address);
   };
   return true;

@@ -136,6 +136,7 @@ TEST_P(LinuxProcessServicesTest, RegionsFollowTheMappings) {
     uint64_t end;
     bool committed, readable, writable;
   };
+  constexpr uint64_t kBeyond4GiB = 0;
   const Case cases[] = {
       {"mapping start", region, region, region + 2 * page, true, true, true},
       {"inside the mapping", region + page + 0x800, region + page, region + 2 * page, true, true,
@@ -145,15 +146,21 @@ TEST_P(LinuxProcessServicesTest, RegionsFollowTheMappings) {
        true},
       {"read-only page", readOnly + 5, readOnly, readOnly + page, true, true, false},
       {"gap before the mapping", region - 1, region - page, region, false, false, false},
-      {"gap after the mapping", region + 2 * page, region + 2 * page, k4GiB, false, false, false},
-      {"last page below 4 GiB", 0xFFFFFFFF, 0xFFFFF000, k4GiB, false, false, false},
+      // Up to the libraries far above 4 GiB.
+      {"gap after the mapping", region + 2 * page, region + 2 * page, kBeyond4GiB, false, false,
+       false},
+      {"last page below 4 GiB", 0xFFFFFFFF, 0xFFFFF000, kBeyond4GiB, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::optional<MemoryRegion> found = handle->QueryRegion(c.address);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->base, c.base);
-    EXPECT_EQ(EndOf(*found), c.end);
+    if (c.end == kBeyond4GiB) {
+      EXPECT_GT(EndOf(*found), k4GiB);
+    } else {
+      EXPECT_EQ(EndOf(*found), c.end);
+    }
     EXPECT_EQ(found->committed, c.committed);
     EXPECT_EQ(found->readable, c.readable);
     EXPECT_EQ(found->writable, c.writable);
@@ -171,26 +178,27 @@ TEST_P(LinuxProcessServicesTest, LowMemoryBeforeTheProgramIsFree) {
 }
 
 // A walk steps from region to region by size alone, as the memory search
-// does: it must tile the low 4 GiB without gap or overlap.
+// does: it must tile the address space without gap or overlap up to its top.
 TEST_P(LinuxProcessServicesTest, RegionWalkTilesTheAddressSpace) {
   uint64_t address = 0;
   int committedRegions = 0;
   bool sawRegion = false;
-  while (address < k4GiB) {
-    std::optional<MemoryRegion> found = handle->QueryRegion(static_cast<uint32_t>(address));
+  for (int regions = 0; regions < 100000; ++regions) {
+    std::optional<MemoryRegion> found = handle->QueryRegion(address);
     ASSERT_TRUE(found) << std::hex << address;
     ASSERT_EQ(found->base, address);
     ASSERT_GT(found->size, 0u);
     committedRegions += found->committed;
     sawRegion |= found->base == target.Address("region") && found->size == 2 * page;
     address += found->size;
+    if (address == 0) break;
   }
-  EXPECT_EQ(address, k4GiB);
+  EXPECT_EQ(address, 0u);
   EXPECT_TRUE(sawRegion);
   EXPECT_GE(committedRegions, 5);  // the program's segments, the heap, the fixed mapping
 }
 
-TEST(LinuxProcessAcross4GiBTest, NothingAt4GiBOrAboveIsReachable) {
+TEST(LinuxProcessAcross4GiBTest, MemoryAcrossFourGiBIsReachedWhole) {
   CTargetProcess target({}, {"--across-4g"});
   ASSERT_TRUE(target.Ready());
   CLinuxProcessServices services;
@@ -202,12 +210,14 @@ TEST(LinuxProcessAcross4GiBTest, NothingAt4GiBOrAboveIsReachable) {
   ASSERT_TRUE(found);
   EXPECT_TRUE(found->committed);
   EXPECT_EQ(found->base, lastPage);
-  EXPECT_EQ(EndOf(*found), k4GiB);
+  EXPECT_EQ(EndOf(*found), k4GiB + 0x1000);
 
+  const uint32_t written = 0x12345678;
+  EXPECT_TRUE(handle->Write(0xFFFFFFFE, &written, sizeof written));
   uint32_t value = 0;
-  EXPECT_TRUE(handle->Read(0xFFFFFFFC, &value, sizeof value));
-  EXPECT_FALSE(handle->Read(0xFFFFFFFE, &value, sizeof value));
-  EXPECT_FALSE(handle->Write(0xFFFFFFFE, &value, sizeof value));
+  EXPECT_TRUE(handle->Read(0xFFFFFFFE, &value, sizeof value));
+  EXPECT_EQ(value, written);
+  EXPECT_FALSE(handle->Read(k4GiB + 0x1000 - 2, &value, sizeof value));
 }
 
 TEST(LinuxProcessListTest, ShowsTheBaseNameOfArgv0) {

@@ -86,4 +86,27 @@ TEST_F(SearchWineLayoutTest, ValueSearchReadsEveryCommittedBlockWithoutAFailedRe
   for (const std::string& line : debug) EXPECT_EQ(line.find("失敗"), std::string::npos) << line;
 }
 
+// The image's static data lies above 4 GiB: its hits carry their whole
+// address, shown with the digits it needs, and narrow and rewrite there.
+TEST_F(SearchWineLayoutTest, ValuesAboveFourGiBAreFoundNarrowedAndRewritten) {
+  const uint64_t gold = child.Offered("gold");
+  ASSERT_GT(gold, uint64_t{1} << 32);
+  SearchParams params = Params(0, "5000");
+  params.startText = Hex(child.Offered("image"));
+  params.endText = "0x" + Hex(child.Offered("image") + 0x10000);
+  ASSERT_EQ(search.RunSearch(params, false, false), SearchOutcome::kFirstSearch);
+  EXPECT_EQ(Live(), std::vector<uint64_t>{gold});
+  Step();
+  search.RunSearch(Params(kDecreased, "3"), false, true);
+  EXPECT_EQ(Live(), std::vector<uint64_t>{gold});
+  const std::vector<HitRow> rows = search.RefreshListedHits(kFormatSigned);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].addressText, Hex(gold));
+  EXPECT_EQ(rows[0].valueText, "4997");
+  ASSERT_TRUE(search.WriteValue(gold, 99999));
+  int32_t now = 0;
+  ASSERT_TRUE(engine.ProcessHandle()->Read(gold, &now, sizeof now));
+  EXPECT_EQ(now, 99999);
+}
+
 }  // namespace
