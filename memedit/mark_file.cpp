@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codefile/byte_stream.h"
+#include "platform/text_codec.h"
 
 namespace {
 
@@ -12,6 +13,8 @@ constexpr uint32_t kAddressTag = 1;
 constexpr uint32_t kAddressLength = 4;
 constexpr uint32_t kNameTag = 2;
 constexpr size_t kMinRecordBytes = 20;  // an address field and an empty name field
+// Marks a question names; it counts the rest.
+constexpr size_t kNamedUnstorableMarks = 10;
 
 bool ReadMagic(CByteReader& reader) {
   for (const uint8_t expected : kMagic) {
@@ -72,6 +75,24 @@ bool ParseMarkFile(std::span<const uint8_t> bytes, std::vector<MarkEntry>& marks
 
 bool FitsMarkFile(const MarkEntry& mark) {
   return mark.address <= UINT32_MAX;
+}
+
+std::string UnstorableMarksQuestion(const std::vector<MarkEntry>& marks) {
+  std::string listed;
+  size_t count = 0;
+  for (const MarkEntry& mark : marks) {
+    if (FitsMarkFile(mark)) continue;
+    if (++count > kNamedUnstorableMarks) continue;
+    listed += "0x" + AddressText(mark.address);
+    if (!mark.name.empty()) listed += "  " + Cp932ToUtf8(mark.name);
+    listed += '\n';
+  }
+  if (count == 0) return {};
+  if (count > kNamedUnstorableMarks) {
+    listed += "ほか" + std::to_string(count - kNamedUnstorableMarks) + "件\n";
+  }
+  return "次のマークはアドレスが32bitを超えるので、マークファイルに保存できません。\n" + listed +
+         "それ以外のマークを保存しますか？";
 }
 
 bool MarkFileBytes(const std::vector<MarkEntry>& marks, std::vector<uint8_t>& out) {

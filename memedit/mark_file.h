@@ -23,6 +23,11 @@ bool ParseMarkFile(std::span<const uint8_t> bytes, std::vector<MarkEntry>& marks
 // Whether the file can hold the mark: its address field has 32 bits.
 bool FitsMarkFile(const MarkEntry& mark);
 
+// What is asked before marks are saved when some of them do not fit the
+// file (UTF-8): which marks, and whether to save the others without them.
+// Empty when every mark fits.
+std::string UnstorableMarksQuestion(const std::vector<MarkEntry>& marks);
+
 // The bytes of a mark file holding the marks that fit it, in their order;
 // false when a name is longer than a file may hold.
 bool MarkFileBytes(const std::vector<MarkEntry>& marks, std::vector<uint8_t>& out);

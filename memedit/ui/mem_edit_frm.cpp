@@ -409,6 +409,11 @@ CMemEditFrm::SaveResult CMemEditFrm::SaveMarkListAs() {
 }
 
 CMemEditFrm::SaveResult CMemEditFrm::WriteMarks(const std::string& path) {
+  const std::string question = UnstorableMarksQuestion(state_.marks);
+  if (!question.empty() && ui_.ShowMessage(question, MessageButtons::YesNo,
+                                           MessageIcon::Question) != MessageAnswer::Yes) {
+    return SaveResult::kCancelled;
+  }
   if (state_.WriteMarkFile(path)) return SaveResult::kSaved;
   ui_.ShowMessage(kMsgSaveFailed);
   return SaveResult::kFailed;
