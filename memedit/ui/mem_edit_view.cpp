@@ -18,6 +18,7 @@
 #include "memedit/ui/mem_edit_ids.h"
 #include "platform/text_codec.h"
 #include "process/process_services.h"
+#include "process/range_choices.h"
 #include "search/ui/value_input_dlg.h"
 
 namespace {
@@ -213,6 +214,13 @@ void CMemEditView::JumpToTypedAddress() {
   CValueInputDlg dialog(CValueInputDlg::kHex, this);
   dialog.SetTitle("アドレス入力");
   dialog.SetNumberText(AddressText(model_.Caret()));
+  std::vector<std::pair<std::string, std::string>> places;
+  const uint64_t base = state_.ProcessHandle()->WindowBase();
+  for (const RangeChoice& choice : ReadRangeChoices(Engine().attachedPid, base)) {
+    places.emplace_back(choice.label + "  0x" + AddressText(choice.start),
+                        AddressText(choice.start));
+  }
+  dialog.SetChoices(places);
   if (dialog.exec() != QDialog::Accepted) return;
   model_.JumpToAddress(ParseAddressText(dialog.TypedText()));
   RefreshJumpLog();

@@ -21,6 +21,7 @@
 #include "platform/ui/font_scale.h"
 #include "platform/ui_services.h"
 #include "process/process_services.h"
+#include "process/range_choices.h"
 #include "search/ui/value_input_dlg.h"
 #include "search/value_text.h"
 
@@ -116,6 +117,7 @@ CSearchDlg::CSearchDlg(CCodeEngine& engine, QWidget* parent) : QDialog(parent), 
     UpdateList();
   }
   searchedExe_ = engine_.attachedExe;
+  FillRangeChoices();
   connect(&hideTimer_, &QTimer::timeout, this, [this] {
     if (!engine_.ProcessHandle()) {
       close();
@@ -156,6 +158,9 @@ void CSearchDlg::BuildControls() {
 
   start_ = WithId(new QLineEdit(this), kIdStart);
   end_ = WithId(new QLineEdit(this), kIdEnd);
+  rangeChoice_ = WithId(new QComboBox(this), kIdRangeChoice);
+  rangeChoice_->setPlaceholderText(QStringLiteral("範囲を選ぶ"));
+  connect(rangeChoice_, &QComboBox::activated, this, &CSearchDlg::OnRangeChosen);
   snapshotButton_ = WithId(new QPushButton(QStringLiteral("記憶"), this), kIdSnapshot);
   width_ = WithId(new QComboBox(this), kIdWidth);
   Fill(width_, kWidths);
@@ -192,9 +197,9 @@ void CSearchDlg::BuildControls() {
             id == kCmdRewrite ? &CSearchDlg::OnRewrite : &CSearchDlg::OnCopyAddress);
   }
 
-  QWidget* order[] = {hitList_,     start_,       end_,    snapshotButton_, width_,
-                      format_,      valueGiven_,  value_,  condition_,      searchButton_,
-                      resetButton_, closeButton_, delayed_};
+  QWidget* order[] = {hitList_,      start_,       end_,         rangeChoice_, snapshotButton_,
+                      width_,        format_,      valueGiven_,  value_,       condition_,
+                      searchButton_, resetButton_, closeButton_, delayed_};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -204,9 +209,12 @@ void CSearchDlg::LayOut() {
   rangeFields->addWidget(start_);
   rangeFields->addWidget(new QLabel(QStringLiteral("～"), range));
   rangeFields->addWidget(end_);
+  auto* rangeButtons = new QHBoxLayout;
+  rangeButtons->addWidget(rangeChoice_, 1);
+  rangeButtons->addWidget(snapshotButton_);
   auto* rangeBox = new QVBoxLayout(range);
   rangeBox->addLayout(rangeFields);
-  rangeBox->addWidget(snapshotButton_, 0, Qt::AlignRight);
+  rangeBox->addLayout(rangeButtons);
 
   auto* type = new QGroupBox(QStringLiteral("サーチの型"), this);
   auto* typeBox = new QHBoxLayout(type);
@@ -275,10 +283,36 @@ void CSearchDlg::StartAfreshForAnotherProgram() {
   if (attached.empty() || attached == searchedExe_) return;
   const bool anotherProgram = !searchedExe_.empty();
   searchedExe_ = attached;
+  FillRangeChoices();
   if (!anotherProgram) return;
   OnReset();
   engine_.search.FreeSnapshot();
   snapshotTaken_ = false;
+}
+
+std::vector<RangeChoice> CSearchDlg::RangeChoices() const {
+  const std::shared_ptr<CProcessHandle>& target = engine_.ProcessHandle();
+  if (!target) return {};
+  return ReadRangeChoices(engine_.attachedPid, target->WindowBase());
+}
+
+void CSearchDlg::FillRangeChoices() {
+  rangeChoice_->clear();
+  for (const RangeChoice& choice : RangeChoices()) {
+    rangeChoice_->addItem(QString::fromStdString(choice.label));
+  }
+  rangeChoice_->setCurrentIndex(-1);
+}
+
+void CSearchDlg::OnRangeChosen(int index) {
+  const std::string label = rangeChoice_->itemText(index).toStdString();
+  for (const RangeChoice& choice : RangeChoices()) {
+    if (choice.label != label) continue;
+    start_->setText(AddressField(choice.start));
+    end_->setText(AddressField(choice.end));
+    break;
+  }
+  FillRangeChoices();
 }
 
 void CSearchDlg::OnSnapshot() {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "process/range_choices.h"
 #include "process/target_address.h"
 
 struct HitRow;
@@ -48,6 +49,7 @@ class CSearchDlg : public QDialog {
     kIdSearch = 1042,
     kIdReset = 1043,
     kIdDelayed = 1099,
+    kIdRangeChoice = 1100,
   };
   // Commands of menu 103; also the object names of its actions.
   enum Command { kCmdRewrite = 2000, kCmdCopyAddress = 2001 };
@@ -92,6 +94,11 @@ class CSearchDlg : public QDialog {
   // A snapshot and hits of one program mean nothing in another: when the
   // attached program's name changes, they go and the search starts afresh.
   void StartAfreshForAnotherProgram();
+  // The named ranges of the target; choosing one fills in start and end
+  // with where that range lies at that moment.
+  std::vector<RangeChoice> RangeChoices() const;
+  void FillRangeChoices();
+  void OnRangeChosen(int index);
   std::optional<int> SelectedRow() const;
   QString CellText(int row, int column) const;
 
@@ -107,6 +114,7 @@ class CSearchDlg : public QDialog {
   QTableWidget* hitList_ = nullptr;
   QLineEdit* start_ = nullptr;
   QLineEdit* end_ = nullptr;
+  QComboBox* rangeChoice_ = nullptr;
   QPushButton* snapshotButton_ = nullptr;
   QComboBox* width_ = nullptr;
   QComboBox* format_ = nullptr;
