@@ -244,7 +244,7 @@ void BM_Narrow100001Hits(benchmark::State& state, Layout layout, Path path) {
   if (search.HitCount() != CSearchEngine::kHitLimit + 1) {
     return state.SkipWithError("the first search did not stop at the hit limit");
   }
-  const uint32_t last = search.Hits().back().address;
+  const TargetAddress last = search.Hits().back().address;
   const uint64_t span = (last - at.child.big) / kPage * kPage + kPage;
   TimeBesideRawRead(state, at, path, at.child.big, span,
                     [&] { search.RunSearch(params, false, true); });

@@ -19,15 +19,22 @@ int CHexLayout::AddressRows(int rows, int imageHeight) const {
   return drawn;
 }
 
-int CHexLayout::DrawnRows(uint32_t top, int rows, int imageHeight) const {
+bool CHexLayout::FitAddressesUpTo(TargetAddress last) {
+  const int cells = static_cast<int>(AddressText(last).size()) + 1;
+  if (cells == addressCells_) return false;
+  addressCells_ = cells;
+  return true;
+}
+
+int CHexLayout::DrawnRows(TargetAddress top, int rows, int imageHeight) const {
   int drawn = 0;
   const int limit = std::min(kMaxDrawnRows, AddressRows(rows, imageHeight));
-  while (drawn < limit && uint64_t{top} + 16 * uint64_t(drawn + 1) <= (uint64_t{1} << 32)) ++drawn;
+  while (drawn < limit && 16 * uint64_t(drawn + 1) - 1 <= UINT64_MAX - top) ++drawn;
   return drawn;
 }
 
 HexCell CHexLayout::CellAt(int x, int y, bool charArea, int rows) const {
-  int areaX = x - kAddressCells * w_;
+  int areaX = x - addressCells_ * w_;
   if (charArea) areaX -= kCharAreaCell * w_;
   HexCell cell;
   if (areaX >= 0) cell.column = std::min(15, charArea ? areaX / w_ : areaX / (3 * w_));

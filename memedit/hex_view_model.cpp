@@ -16,8 +16,7 @@
 
 namespace {
 
-constexpr uint64_t kAddressSpace = uint64_t{1} << 32;
-constexpr uint32_t kLastAddress = 0xFFFFFFFF;
+constexpr TargetAddress kLastAddress = UINT64_MAX;
 
 // Typing takes only 0-9 and a-f; every other character, A-F included, types nothing.
 int TypedDigitValue(uint8_t code) {
@@ -68,10 +67,10 @@ HighlightRange& CHexViewModel::SelectionRange() {
 
 HexRow CHexViewModel::Row(int r) const {
   HexRow row;
-  row.address = top_ + 16 * static_cast<uint32_t>(r);
+  row.address = top_ + 16 * static_cast<TargetAddress>(r);
   const uint32_t page = window_.PageSize();
   // Offset from the current page's start; the row belongs to the page it starts in.
-  const uint64_t offset = uint64_t{top_ - window_.Base()} + 16 * uint64_t(r);
+  const uint64_t offset = top_ - window_.Base() + 16 * uint64_t(r);
   if (offset + 16 > 2 * uint64_t{page}) return row;
   const MemoryPages& pages = window_.Pages();
   row.readable = pages.readable[offset < page ? MemoryPages::kCurrent : MemoryPages::kNext];
@@ -81,8 +80,8 @@ HexRow CHexViewModel::Row(int r) const {
   return row;
 }
 
-uint32_t CHexViewModel::LastTop() const {
-  return static_cast<uint32_t>(kAddressSpace - 16 * uint64_t(rows_));
+TargetAddress CHexViewModel::LastTop() const {
+  return kLastAddress - 16 * uint64_t(rows_) + 1;
 }
 
 // The window.
@@ -109,19 +108,19 @@ void CHexViewModel::SetRows(int rows) {
   }
 }
 
-void CHexViewModel::GoTo(uint32_t address) {
+void CHexViewModel::GoTo(TargetAddress address) {
   caret_ = address;
   if (address >= LastTop()) {
     top_ = LastTop();
     Reread();
   } else if (!IsCaretVisible()) {
-    top_ = address & ~uint32_t{15};
+    top_ = address & ~TargetAddress{15};
     Reread();
   }
 }
 
 // A scroll re-reads only when the top moves to another page.
-void CHexViewModel::SetTop(uint32_t top) {
+void CHexViewModel::SetTop(TargetAddress top) {
   const uint32_t page = window_.PageSize();
   const bool otherPage = top / page != top_ / page;
   top_ = top;
@@ -135,11 +134,11 @@ void CHexViewModel::Scroll(ScrollRequest request) {
     case ScrollRequest::LineUp:
       return SetTop(top_ <= 16 ? 0 : top_ - 16);
     case ScrollRequest::LineDown:
-      return SetTop(static_cast<uint32_t>(std::min<uint64_t>(top_ + uint64_t{16}, LastTop())));
+      return SetTop(top_ >= LastTop() - 16 ? LastTop() : top_ + 16);
     case ScrollRequest::PageUp:
-      return SetTop(top_ <= screen ? 0 : static_cast<uint32_t>(top_ - screen));
+      return SetTop(top_ <= screen ? 0 : top_ - screen);
     case ScrollRequest::PageDown:
-      return SetTop(static_cast<uint32_t>(std::min<uint64_t>(top_ + screen, LastTop())));
+      return SetTop(top_ >= LastTop() - screen ? LastTop() : top_ + screen);
   }
 }
 
@@ -148,10 +147,10 @@ void CHexViewModel::ScrollThumb(int position) {
   position = std::clamp(position, 0, kThumbRange);
   if (position >= kThumbCentre) {
     const uint64_t distance = uint64_t{kThumbStep} * uint64_t(position - kThumbCentre);
-    SetTop(static_cast<uint32_t>(std::min<uint64_t>(top_ + distance, LastTop())));
+    SetTop(top_ >= LastTop() - distance ? LastTop() : top_ + distance);
   } else {
     const uint64_t distance = uint64_t{kThumbStep} * uint64_t(kThumbCentre - position);
-    SetTop(top_ < distance ? 0 : static_cast<uint32_t>(top_ - distance));
+    SetTop(top_ < distance ? 0 : top_ - distance);
   }
 }
 
@@ -184,12 +183,11 @@ void CHexViewModel::PressKey(HexKey key, bool shift) {
       charMode_ = !charMode_;
       break;
     case HexKey::PageUp:
-      caret_ = caret_ > screen ? static_cast<uint32_t>(caret_ - screen) : 0;
+      caret_ = caret_ > screen ? caret_ - screen : 0;
       Scroll(ScrollRequest::PageUp);
       break;
     case HexKey::PageDown:
-      caret_ =
-          caret_ < kLastAddress - screen ? static_cast<uint32_t>(caret_ + screen) : kLastAddress;
+      caret_ = caret_ < kLastAddress - screen ? caret_ + screen : kLastAddress;
       Scroll(ScrollRequest::PageDown);
       break;
     case HexKey::Left:
@@ -213,7 +211,7 @@ void CHexViewModel::PressKey(HexKey key, bool shift) {
       }
       break;
     case HexKey::Down:
-      if (caret_ < 0xFFFFFFF0) {
+      if (caret_ < kLastAddress - 15) {
         caret_ += 16;
         if (caret_ >= top_ + screen) Scroll(ScrollRequest::LineDown);
       }
@@ -235,15 +233,15 @@ void CHexViewModel::UpdateSelectionAfterKey(bool shift) {
 
 // Mouse.
 
-uint32_t CHexViewModel::CellAddress(const CHexLayout& layout, int x, int y) {
+TargetAddress CHexViewModel::CellAddress(const CHexLayout& layout, int x, int y) {
   const HexCell cell = layout.CellAt(x, y, charMode_, rows_);
   if (!charMode_) highDigit_ = true;
-  return top_ + 16 * static_cast<uint32_t>(cell.row) + static_cast<uint32_t>(cell.column);
+  return top_ + 16 * static_cast<TargetAddress>(cell.row) + static_cast<TargetAddress>(cell.column);
 }
 
 void CHexViewModel::MouseDown(const CHexLayout& layout, int x, int y, bool shift) {
   charMode_ = layout.IsInCharArea(x);
-  const uint32_t address = CellAddress(layout, x, y);
+  const TargetAddress address = CellAddress(layout, x, y);
   HighlightRange& selection = SelectionRange();
   if (!shift) selection.start = address;
   selection.end = address;
@@ -255,7 +253,7 @@ void CHexViewModel::MouseDown(const CHexLayout& layout, int x, int y, bool shift
 
 bool CHexViewModel::MouseMove(const CHexLayout& layout, int x, int y) {
   if (!dragging_) return false;
-  const uint32_t topBefore = top_;
+  const TargetAddress topBefore = top_;
   const HexCell cell = layout.CellAt(x, y, charMode_, rows_);
   if (y < layout.CellHeight()) {
     Scroll(ScrollRequest::LineUp);
@@ -355,10 +353,10 @@ void CHexViewModel::Copy() {
   CProcessHandle* process = Process();
   const HighlightRange& selection = Selection();
   if (!process || !selection.enabled) return;
-  const uint32_t lower = std::min(selection.start, selection.end);
-  const uint32_t higher = std::max(selection.start, selection.end);
-  const uint64_t count = uint64_t{higher} - lower + 1;
-  if (count > kCopyLimit || (!charMode_ && count > kHexCopyLimit)) {
+  const TargetAddress lower = std::min(selection.start, selection.end);
+  const TargetAddress higher = std::max(selection.start, selection.end);
+  const uint64_t count = higher - lower + 1;
+  if (count == 0 || count > kCopyLimit || (!charMode_ && count > kHexCopyLimit)) {
     return Notice(hex_notice::kSizeOver);
   }
   std::vector<uint8_t> bytes(count);
@@ -377,7 +375,7 @@ void CHexViewModel::Copy() {
 void CHexViewModel::Paste() {
   CProcessHandle* process = Process();
   if (!process) return;
-  const uint32_t destination = caret_;
+  const TargetAddress destination = caret_;
   const std::optional<std::string> text = ui_.ClipboardText();
   std::vector<uint8_t> data;
   if (text && charMode_) {
@@ -390,7 +388,7 @@ void CHexViewModel::Paste() {
   if (data.empty()) return Notice(hex_notice::kNotPasted);
 
   UndoRecord record{destination, std::vector<uint8_t>(data.size())};
-  if (uint64_t{destination} + data.size() > kAddressSpace ||
+  if (data.size() - 1 > kLastAddress - destination ||
       !process->Read(destination, record.bytes.data(), record.bytes.size())) {
     return Notice(hex_notice::kReadFailed);
   }
@@ -402,11 +400,11 @@ void CHexViewModel::Paste() {
   Reread();
 }
 
-bool CHexViewModel::WriteChange(uint32_t address, const std::vector<uint8_t>& bytes) {
+bool CHexViewModel::WriteChange(TargetAddress address, const std::vector<uint8_t>& bytes) {
   CProcessHandle* process = Process();
   if (!process || bytes.empty()) return false;
   UndoRecord record{address, std::vector<uint8_t>(bytes.size())};
-  if (uint64_t{address} + bytes.size() > kAddressSpace ||
+  if (bytes.size() - 1 > kLastAddress - address ||
       !process->Read(address, record.bytes.data(), record.bytes.size())) {
     Notice(hex_notice::kReadFailed);
     return false;
@@ -422,7 +420,7 @@ bool CHexViewModel::WriteChange(uint32_t address, const std::vector<uint8_t>& by
 
 // Jumps and marks.
 
-void CHexViewModel::JumpToAddress(uint32_t address) {
+void CHexViewModel::JumpToAddress(TargetAddress address) {
   if (!HasTarget()) return;
   state_.AddJumpLogEntry(caret_, kJumpBefore, kJumpAddress);
   state_.AddJumpLogEntry(address, kJumpAfter, kJumpAddress);
@@ -432,8 +430,7 @@ void CHexViewModel::JumpToAddress(uint32_t address) {
 void CHexViewModel::PointerJump() {
   CProcessHandle* process = Process();
   if (!process) return;
-  // A pointer that leads out of the window is refused as one that cannot be read.
-  const std::optional<uint32_t> pointer = ReadPointer(*process, caret_);
+  const std::optional<TargetAddress> pointer = ReadPointer(*process, caret_);
   if (!pointer) return;
   state_.AddJumpLogEntry(caret_, kJumpBefore, kJumpPointer);
   state_.AddJumpLogEntry(*pointer, kJumpAfter, kJumpPointer);
@@ -448,12 +445,12 @@ void CHexViewModel::ToggleMark() {
 
 void CHexViewModel::NextMark() {
   if (!HasTarget()) return;
-  if (std::optional<uint32_t> mark = state_.NextMark(caret_)) GoTo(*mark);
+  if (std::optional<TargetAddress> mark = state_.NextMark(caret_)) GoTo(*mark);
 }
 
 void CHexViewModel::PreviousMark() {
   if (!HasTarget()) return;
-  if (std::optional<uint32_t> mark = state_.PreviousMark(caret_)) GoTo(*mark);
+  if (std::optional<TargetAddress> mark = state_.PreviousMark(caret_)) GoTo(*mark);
 }
 
 // Status texts.
@@ -481,14 +478,16 @@ std::optional<float> CHexViewModel::FloatAtCaret() const {
 std::optional<std::string> CHexViewModel::StatusLine() const {
   const HighlightRange& selection = Selection();
   if (selection.enabled) {
-    const uint32_t lower = std::min(selection.start, selection.end);
-    const uint32_t higher = std::max(selection.start, selection.end);
-    const uint64_t count = uint64_t{higher} - lower + 1;
-    return Format("0x%08X ～ 0x%08X  0x%" PRIX64 "(%" PRIu64 ")byte", lower, higher, count, count);
+    const TargetAddress lower = std::min(selection.start, selection.end);
+    const TargetAddress higher = std::max(selection.start, selection.end);
+    const uint64_t count = higher - lower + 1;
+    return Format("0x%s ～ 0x%s  0x%" PRIX64 "(%" PRIu64 ")byte", AddressText(lower).c_str(),
+                  AddressText(higher).c_str(), count, count);
   }
   if (!IsCaretVisible()) return std::nullopt;
-  std::string line = Format("0x%08X  %u : %u : %u", caret_, window_.ValueAt(caret_, 1),
-                            window_.ValueAt(caret_, 2), window_.ValueAt(caret_, 4));
+  std::string line =
+      Format("0x%s  %u : %u : %u", AddressText(caret_).c_str(), window_.ValueAt(caret_, 1),
+             window_.ValueAt(caret_, 2), window_.ValueAt(caret_, 4));
   if (const MarkEntry* mark = state_.FindMark(caret_)) line += " Mark: " + Cp932ToUtf8(mark->name);
   // After the line as it always was, so that nothing before it moves.
   if (const std::optional<float> value = FloatAtCaret()) line += "  float: " + FormatFloat(*value);

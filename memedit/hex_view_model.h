@@ -23,13 +23,13 @@ struct HighlightRange;
 
 // The bytes at address as they were before a change.
 struct UndoRecord {
-  uint32_t address = 0;
+  TargetAddress address = 0;
   std::vector<uint8_t> bytes;
 };
 
 // One displayed row as the last re-read left it.
 struct HexRow {
-  uint32_t address = 0;
+  TargetAddress address = 0;
   bool readable = false;
   bool startsPage = false;             // the first row of the next page: a line above it
   const uint8_t* bytes = nullptr;      // 16 bytes when readable
@@ -88,8 +88,8 @@ class CHexViewModel {
   void Start();
 
   bool HasTarget() const;
-  uint32_t Top() const { return top_; }
-  uint32_t Caret() const { return caret_; }
+  TargetAddress Top() const { return top_; }
+  TargetAddress Caret() const { return caret_; }
   bool IsCharMode() const { return charMode_; }
   bool IsHighDigit() const { return highDigit_; }
   int Rows() const { return rows_; }
@@ -109,7 +109,7 @@ class CHexViewModel {
   // The reference becomes a copy of the window.
   void ResetChanges();
   // Caret to address, the view moved there when the caret is not on screen.
-  void GoTo(uint32_t address);
+  void GoTo(TargetAddress address);
   void Scroll(ScrollRequest request);
   // The relative scroll bar's thumb released at position (0-1000, centre 500).
   void ScrollThumb(int position);
@@ -127,9 +127,9 @@ class CHexViewModel {
   void Paste();
   // Writes bytes at address as one change that undo takes back, and re-reads
   // the window; false, with the notice, when they cannot be read or written.
-  bool WriteChange(uint32_t address, const std::vector<uint8_t>& bytes);
+  bool WriteChange(TargetAddress address, const std::vector<uint8_t>& bytes);
   // After the address dialog's OK: logged as an address jump.
-  void JumpToAddress(uint32_t address);
+  void JumpToAddress(TargetAddress address);
   void PointerJump();
   void ToggleMark();
   void NextMark();
@@ -146,13 +146,13 @@ class CHexViewModel {
   CProcessHandle* Process() const;
   std::optional<float> FloatAtCaret() const;
   HighlightRange& SelectionRange();
-  uint32_t LastTop() const;
-  void SetTop(uint32_t top);
+  TargetAddress LastTop() const;
+  void SetTop(TargetAddress top);
   void ShowCaret();
   void StepBack();
   void StepOn();
   void UpdateSelectionAfterKey(bool shift);
-  uint32_t CellAddress(const CHexLayout& layout, int x, int y);
+  TargetAddress CellAddress(const CHexLayout& layout, int x, int y);
   std::optional<uint8_t> TypedByte(uint8_t code, uint8_t old) const;
   void PushUndo(UndoRecord record);
   void DropUndoOfEarlierTarget();
@@ -161,8 +161,8 @@ class CHexViewModel {
   CMemEditState& state_;
   CUiServices& ui_;
   CMemoryWindow window_;
-  uint32_t top_ = 0;
-  uint32_t caret_ = 0;
+  TargetAddress top_ = 0;
+  TargetAddress caret_ = 0;
   bool charMode_ = false;
   bool highDigit_ = true;
   int rows_ = 1;

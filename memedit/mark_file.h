@@ -20,8 +20,16 @@ constexpr size_t kMaxMarkFileBytes = 256 << 20;
 // not looked at.
 bool ParseMarkFile(std::span<const uint8_t> bytes, std::vector<MarkEntry>& marks);
 
-// The bytes of a mark file holding marks; false when a name is longer than
-// a file may hold.
+// Whether the file can hold the mark: its address field has 32 bits.
+bool FitsMarkFile(const MarkEntry& mark);
+
+// What is asked before marks are saved when some of them do not fit the
+// file (UTF-8): which marks, and whether to save the others without them.
+// Empty when every mark fits.
+std::string UnstorableMarksQuestion(const std::vector<MarkEntry>& marks);
+
+// The bytes of a mark file holding the marks that fit it, in their order;
+// false when a name is longer than a file may hold.
 bool MarkFileBytes(const std::vector<MarkEntry>& marks, std::vector<uint8_t>& out);
 
 // The path a mark list is saved to: path itself when ".MRK" appears in it

@@ -81,18 +81,18 @@ bool CMemEditState::WriteMarkFile(const std::string& path) {
   return true;
 }
 
-void CMemEditState::AddJumpLogEntry(uint32_t address, uint8_t status, uint8_t kind) {
+void CMemEditState::AddJumpLogEntry(TargetAddress address, uint8_t status, uint8_t kind) {
   jumpLog.push_back(JumpLogEntry{address, CurrentJumpTime(), status, kind});
   if (jumpLogChanged) jumpLogChanged();
 }
 
-const MarkEntry* CMemEditState::FindMark(uint32_t address) const {
+const MarkEntry* CMemEditState::FindMark(TargetAddress address) const {
   auto it = std::find_if(marks.begin(), marks.end(),
                          [address](const MarkEntry& mark) { return mark.address == address; });
   return it == marks.end() ? nullptr : &*it;
 }
 
-void CMemEditState::ToggleMark(uint32_t address) {
+void CMemEditState::ToggleMark(TargetAddress address) {
   if (const MarkEntry* mark = FindMark(address)) {
     marks.erase(marks.begin() + (mark - marks.data()));
   } else {
@@ -101,16 +101,16 @@ void CMemEditState::ToggleMark(uint32_t address) {
   markListModified = true;
 }
 
-std::optional<uint32_t> CMemEditState::NextMark(uint32_t address) const {
-  std::optional<uint32_t> next;
+std::optional<TargetAddress> CMemEditState::NextMark(TargetAddress address) const {
+  std::optional<TargetAddress> next;
   for (const MarkEntry& mark : marks) {
     if (mark.address > address && (!next || mark.address < *next)) next = mark.address;
   }
   return next;
 }
 
-std::optional<uint32_t> CMemEditState::PreviousMark(uint32_t address) const {
-  std::optional<uint32_t> previous;
+std::optional<TargetAddress> CMemEditState::PreviousMark(TargetAddress address) const {
+  std::optional<TargetAddress> previous;
   for (const MarkEntry& mark : marks) {
     if (mark.address < address && (!previous || mark.address > *previous)) previous = mark.address;
   }

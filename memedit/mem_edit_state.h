@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "process/target_address.h"
+
 class CProcessHandle;
 
 // A named address in the target. The name is CP932, at most
 // kMaxMarkNameBytes bytes, empty for a new mark.
 struct MarkEntry {
-  uint32_t address = 0;
+  TargetAddress address = 0;
   std::string name;
 };
 
@@ -37,7 +39,7 @@ struct JumpTime {
 
 // Where a jump came from or went to.
 struct JumpLogEntry {
-  uint32_t address = 0;
+  TargetAddress address = 0;
   JumpTime time;
   uint8_t status = 0;  // kJumpBefore or kJumpAfter
   uint8_t kind = 0;    // kJumpAddress, kJumpPointer, kJumpFromSearch or kJumpFromPointerScan
@@ -54,8 +56,8 @@ constexpr uint8_t kJumpFromPointerScan = 4;
 // inclusive. Colours are 0x00BBGGRR.
 struct HighlightRange {
   bool enabled = false;
-  uint32_t start = 0;
-  uint32_t end = 0;
+  TargetAddress start = 0;
+  TargetAddress end = 0;
   uint32_t colour = 0;
 };
 
@@ -124,7 +126,7 @@ class CMemEditState {
 
   // Appends a jump log entry stamped with the current local time and tells
   // the jump log pane (jumpLogChanged) to rebuild.
-  void AddJumpLogEntry(uint32_t address, uint8_t status, uint8_t kind);
+  void AddJumpLogEntry(TargetAddress address, uint8_t status, uint8_t kind);
   // Exchange the entry with its neighbour, or remove it; false when there
   // is none to act on.
   bool MoveJumpLogEntryUp(size_t index);
@@ -132,13 +134,13 @@ class CMemEditState {
   bool DeleteJumpLogEntry(size_t index);
 
   // The first mark in list order at address; null when none is.
-  const MarkEntry* FindMark(uint32_t address) const;
+  const MarkEntry* FindMark(TargetAddress address) const;
   // Removes the first mark at address, or appends an unnamed one there when
   // none is; either way the mark list becomes modified.
-  void ToggleMark(uint32_t address);
+  void ToggleMark(TargetAddress address);
   // The nearest mark address above or below address, if any.
-  std::optional<uint32_t> NextMark(uint32_t address) const;
-  std::optional<uint32_t> PreviousMark(uint32_t address) const;
+  std::optional<TargetAddress> NextMark(TargetAddress address) const;
+  std::optional<TargetAddress> PreviousMark(TargetAddress address) const;
 
   // Marks, in list order.
   std::vector<MarkEntry> marks;
@@ -151,7 +153,7 @@ class CMemEditState {
   std::function<void()> jumpLogChanged;
 
   // Structure state.
-  uint32_t structBase = 0;
+  TargetAddress structBase = 0;
   uint32_t structSize = 0;
   std::string structName;
   std::map<std::string, StructDefinition> structStore;  // byte-wise, case-sensitive order

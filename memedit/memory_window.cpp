@@ -10,8 +10,8 @@ CMemoryWindow::CMemoryWindow(uint32_t pageSize) : pageSize_(pageSize) {
   reference_ = window_;
 }
 
-void CMemoryWindow::Reread(CProcessHandle& process, uint32_t top) {
-  const uint32_t base = top - top % pageSize_;
+void CMemoryWindow::Reread(CProcessHandle& process, TargetAddress top) {
+  const TargetAddress base = top - top % pageSize_;
   if (base == window_.base) {
     ReadAll(process);
   } else if (base == window_.base - pageSize_) {
@@ -26,7 +26,7 @@ void CMemoryWindow::Reread(CProcessHandle& process, uint32_t top) {
 }
 
 void CMemoryWindow::ReadPage(CProcessHandle& process, MemoryPages::Page page) {
-  const uint32_t address = window_.base + (static_cast<uint32_t>(page) - 1) * pageSize_;
+  const TargetAddress address = window_.base + (TargetAddress{page} - 1) * pageSize_;
   uint8_t* dest = window_.bytes.data() + size_t{page} * pageSize_;
   const bool ok = process.Read(address, dest, pageSize_);
   // A failed read shows zeros rather than whatever the page held before.
@@ -68,30 +68,30 @@ void CMemoryWindow::CopyPageToReference(MemoryPages::Page page) {
   reference_.readable[page] = window_.readable[page];
 }
 
-int64_t CMemoryWindow::OffsetOf(uint32_t address) const {
-  const uint32_t offset = address - (window_.base - pageSize_);
-  return offset < window_.bytes.size() ? int64_t{offset} : -1;
+int64_t CMemoryWindow::OffsetOf(TargetAddress address) const {
+  const TargetAddress offset = address - (window_.base - pageSize_);
+  return offset < window_.bytes.size() ? static_cast<int64_t>(offset) : -1;
 }
 
-bool CMemoryWindow::IsReadable(uint32_t address) const {
+bool CMemoryWindow::IsReadable(TargetAddress address) const {
   const int64_t offset = OffsetOf(address);
   return offset >= 0 && window_.readable[offset / pageSize_];
 }
 
-uint8_t CMemoryWindow::ByteAt(uint32_t address) const {
+uint8_t CMemoryWindow::ByteAt(TargetAddress address) const {
   const int64_t offset = OffsetOf(address);
   return offset >= 0 ? window_.bytes[offset] : 0;
 }
 
-void CMemoryWindow::SetByte(uint32_t address, uint8_t value) {
+void CMemoryWindow::SetByte(TargetAddress address, uint8_t value) {
   const int64_t offset = OffsetOf(address);
   if (offset >= 0) window_.bytes[offset] = value;
 }
 
-uint32_t CMemoryWindow::ValueAt(uint32_t address, int size) const {
+uint32_t CMemoryWindow::ValueAt(TargetAddress address, int size) const {
   uint32_t value = 0;
   for (int i = size - 1; i >= 0; --i) {
-    value = (value << 8) | ByteAt(address + static_cast<uint32_t>(i));
+    value = (value << 8) | ByteAt(address + static_cast<TargetAddress>(i));
   }
   return value;
 }

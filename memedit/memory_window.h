@@ -8,14 +8,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "process/target_address.h"
+
 class CProcessHandle;
 
 // Three consecutive pages from base - P to base + 2P, each with the flag
-// that says whether its read succeeded. Addresses wrap modulo 2^32.
+// that says whether its read succeeded. Addresses wrap modulo 2^64.
 struct MemoryPages {
   enum Page { kPrevious = 0, kCurrent = 1, kNext = 2 };
 
-  uint32_t base = 0;  // the current page
+  TargetAddress base = 0;  // the current page
   std::array<bool, 3> readable{};
   std::vector<uint8_t> bytes;  // 3 pages: previous, current, next
 };
@@ -25,7 +27,7 @@ class CMemoryWindow {
   explicit CMemoryWindow(uint32_t pageSize);
 
   uint32_t PageSize() const { return pageSize_; }
-  uint32_t Base() const { return window_.base; }
+  TargetAddress Base() const { return window_.base; }
   const MemoryPages& Pages() const { return window_; }
   const MemoryPages& Reference() const { return reference_; }
 
@@ -34,20 +36,20 @@ class CMemoryWindow {
   // further or back: the pages shift and only the new one is read; the
   // reference shifts alike and takes a copy of the new page. Anything else:
   // all three pages are read and the reference becomes a copy.
-  void Reread(CProcessHandle& process, uint32_t top);
+  void Reread(CProcessHandle& process, TargetAddress top);
   // The reference becomes an exact copy of the window.
   void ResetReference() { reference_ = window_; }
 
   // Where address lies in the pages' bytes; -1 when outside the window.
-  int64_t OffsetOf(uint32_t address) const;
+  int64_t OffsetOf(TargetAddress address) const;
   // Whether address lies in a page of the window that was read.
-  bool IsReadable(uint32_t address) const;
+  bool IsReadable(TargetAddress address) const;
   // The held byte (0 outside the window).
-  uint8_t ByteAt(uint32_t address) const;
+  uint8_t ByteAt(TargetAddress address) const;
   // Changes the held byte, if address lies in the window.
-  void SetByte(uint32_t address, uint8_t value);
+  void SetByte(TargetAddress address, uint8_t value);
   // Little-endian value of size bytes at address; bytes outside the window count as 0.
-  uint32_t ValueAt(uint32_t address, int size) const;
+  uint32_t ValueAt(TargetAddress address, int size) const;
 
  private:
   void ReadPage(CProcessHandle& process, MemoryPages::Page page);

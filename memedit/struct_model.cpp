@@ -90,7 +90,7 @@ void CStructModel::Select(const std::string& name) {
   RefreshValues(state_.ProcessHandle().get());
 }
 
-void CStructModel::SetBase(uint32_t address) {
+void CStructModel::SetBase(TargetAddress address) {
   state_.structBase = address;
   if (state_.highlightRanges.size() <= kHighlightStruct) return;
   HighlightRange& range = state_.highlightRanges[kHighlightStruct];
@@ -102,7 +102,9 @@ void CStructModel::SetBase(uint32_t address) {
 }
 
 bool CStructModel::NextPosition() {
-  if (uint64_t{state_.structBase} + state_.structSize > 0xFFFFFFFEu) return false;
+  // The next record must start below the last address of all.
+  constexpr TargetAddress kLimit = UINT64_MAX - 1;
+  if (state_.structBase > kLimit || state_.structSize > kLimit - state_.structBase) return false;
   SetBase(state_.structBase + state_.structSize);
   return true;
 }
@@ -166,12 +168,12 @@ uint32_t CStructModel::OffsetOf(size_t row) const {
   return offset;
 }
 
-uint32_t CStructModel::RowAddress(size_t row) const {
+TargetAddress CStructModel::RowAddress(size_t row) const {
   return state_.structBase + OffsetOf(row);
 }
 
-uint32_t CStructModel::Activate(size_t row) {
-  const uint32_t address = RowAddress(row);
+TargetAddress CStructModel::Activate(size_t row) {
+  const TargetAddress address = RowAddress(row);
   if (state_.highlightRanges.size() > kHighlightSelection) {
     HighlightRange& selection = state_.highlightRanges[kHighlightSelection];
     selection.start = address;

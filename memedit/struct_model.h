@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "process/target_address.h"
+
 class CMemEditState;
 class CProcessHandle;
 
@@ -25,7 +27,7 @@ class CStructModel {
 
   // The base becomes address; the structure range follows it when the size
   // is above 0.
-  void SetBase(uint32_t address);
+  void SetBase(TargetAddress address);
   // Steps the base by the size; false (nothing changes) past 0xFFFFFFFE or below 0.
   bool NextPosition();
   bool PreviousPosition();
@@ -37,9 +39,9 @@ class CStructModel {
   // Inserts one row per element under an array row that is not yet expanded.
   bool Expand(size_t row);
   // Selects the row's bytes (the selection range) and returns their address.
-  uint32_t Activate(size_t row);
+  TargetAddress Activate(size_t row);
   // The address of the row's first byte at the current base.
-  uint32_t RowAddress(size_t row) const;
+  TargetAddress RowAddress(size_t row) const;
 
   // The list's texts of a row: column 0 and column 1 (CP932).
   std::string TypeText(size_t row) const;

@@ -2,11 +2,12 @@
 
 #include "engine/code_line.h"
 #include "pointerscan/scan_control.h"
+#include "process/address_window.h"
 #include "process/process_services.h"
 
 namespace {
 
-bool Leads(CProcessHandle& process, uint32_t address, const RescanCriterion& criterion) {
+bool Leads(CProcessHandle& process, TargetAddress address, const RescanCriterion& criterion) {
   if (criterion.kind == RescanCriterion::Kind::kAddress) return address == criterion.address;
   const int bytes = WidthBytes(criterion.width);
   uint32_t value = 0;
@@ -17,24 +18,22 @@ bool Leads(CProcessHandle& process, uint32_t address, const RescanCriterion& cri
 
 }  // namespace
 
-std::optional<uint32_t> CChainFollower::Follow(const ChainSet& set, const PointerChain& chain) {
+std::optional<TargetAddress> CChainFollower::Follow(const ChainSet& set,
+                                                    const PointerChain& chain) {
   if (chain.module >= set.modules.size()) return std::nullopt;
   const TargetModule* module = layout_.FindModule(set.modules[chain.module]);
   if (!module) return std::nullopt;
-  uint64_t address = uint64_t{module->base} + chain.baseOffset;
+  const CAddressWindow window(layout_.windowBase);
+  TargetAddress address = module->base + chain.baseOffset;
   for (int i = 0; i < chain.depth; ++i) {
-    if (address > UINT32_MAX) return std::nullopt;
-    std::optional<uint64_t> pointer = ReadPointer(static_cast<uint32_t>(address));
+    std::optional<uint64_t> pointer = ReadPointer(address);
     if (!pointer) return std::nullopt;
-    std::optional<uint32_t> inWindow = WindowAddress(layout_.windowBase, *pointer);
-    if (!inWindow) return std::nullopt;
-    address = uint64_t{*inWindow} + chain.offsets[i];
+    address = window.ToWindow(*pointer) + chain.offsets[i];
   }
-  if (address > UINT32_MAX) return std::nullopt;
-  return static_cast<uint32_t>(address);
+  return address;
 }
 
-std::optional<uint64_t> CChainFollower::ReadPointer(uint32_t address) {
+std::optional<uint64_t> CChainFollower::ReadPointer(TargetAddress address) {
   auto known = pointers_.find(address);
   if (known != pointers_.end()) return known->second;
   uint8_t bytes[8] = {};
@@ -47,8 +46,8 @@ std::optional<uint64_t> CChainFollower::ReadPointer(uint32_t address) {
   return value;
 }
 
-std::optional<uint32_t> FollowChain(CProcessHandle& process, const TargetLayout& layout,
-                                    const ChainSet& set, const PointerChain& chain) {
+std::optional<TargetAddress> FollowChain(CProcessHandle& process, const TargetLayout& layout,
+                                         const ChainSet& set, const PointerChain& chain) {
   return CChainFollower(process, layout).Follow(set, chain);
 }
 
@@ -60,7 +59,7 @@ bool Rescan(CProcessHandle& process, const TargetLayout& layout, ChainSet& set,
   for (size_t i = 0; i < total; ++i) {
     if (control.Cancelled()) return false;
     const PointerChain& chain = set.chains[i];
-    std::optional<uint32_t> leadsTo = follower.Follow(set, chain);
+    std::optional<TargetAddress> leadsTo = follower.Follow(set, chain);
     if (leadsTo && Leads(process, *leadsTo, criterion)) kept.push_back(chain);
     if ((i & 0xFF) == 0) control.SetPercent(static_cast<int>(100 * i / total));
   }

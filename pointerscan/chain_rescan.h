@@ -20,27 +20,27 @@ class CChainFollower {
   CChainFollower(CProcessHandle& process, const TargetLayout& layout)
       : process_(process), layout_(layout) {}
   // Where the chain leads in the target now; nullopt when its module is not
-  // there, or a pointer cannot be read or points outside the window.
-  std::optional<uint32_t> Follow(const ChainSet& set, const PointerChain& chain);
+  // there, or a pointer cannot be read.
+  std::optional<TargetAddress> Follow(const ChainSet& set, const PointerChain& chain);
 
  private:
-  std::optional<uint64_t> ReadPointer(uint32_t address);
+  std::optional<uint64_t> ReadPointer(TargetAddress address);
 
   CProcessHandle& process_;
   const TargetLayout& layout_;
-  std::unordered_map<uint32_t, std::optional<uint64_t>> pointers_;
+  std::unordered_map<TargetAddress, std::optional<uint64_t>> pointers_;
 };
 
-std::optional<uint32_t> FollowChain(CProcessHandle& process, const TargetLayout& layout,
-                                    const ChainSet& set, const PointerChain& chain);
+std::optional<TargetAddress> FollowChain(CProcessHandle& process, const TargetLayout& layout,
+                                         const ChainSet& set, const PointerChain& chain);
 
 // What a kept chain must lead to.
 struct RescanCriterion {
   enum class Kind { kAddress, kValue };
   Kind kind = Kind::kAddress;
-  uint32_t address = 0;  // kAddress: the value's new address
-  uint32_t value = 0;    // kValue: the value there, at width
-  uint8_t width = 2;     // 0, 1, 2 for 8, 16 and 32 bits
+  TargetAddress address = 0;  // kAddress: the value's new address
+  uint32_t value = 0;         // kValue: the value there, at width
+  uint8_t width = 2;          // 0, 1, 2 for 8, 16 and 32 bits
 };
 
 // Keeps the chains of set that lead to what the criterion says; a cancelled

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "pointerscan/scan_control.h"
-#include "process/address_window.h"
 #include "process/process_services.h"
 
 namespace {
@@ -22,42 +21,35 @@ uint64_t TotalBytes(const std::vector<AddressRange>& ranges) {
 
 }  // namespace
 
-CPointerMap::CPageSet::CPageSet(const std::vector<AddressRange>& ranges)
-    : bits_((CAddressWindow::kSize >> kPageShift) / 64) {
-  for (const AddressRange& r : ranges) {
-    const uint64_t last = (r.end - 1) >> kPageShift;
-    for (uint64_t page = r.start >> kPageShift; page <= last; ++page) {
-      bits_[page >> 6] |= uint64_t{1} << (page & 63);
-    }
-  }
+CPointerMap::CReadableSet::CReadableSet(const std::vector<AddressRange>& ranges) : ranges_(ranges) {
+  if (ranges.empty()) return;
+  low_ = ranges.front().start;
+  high_ = ranges.back().end - 1;
 }
 
 template <typename Word>
-void CPointerMap::CollectPointers(std::span<const uint8_t> bytes, uint32_t address,
-                                  uint64_t windowBase, const CPageSet& readable) {
+void CPointerMap::CollectPointers(std::span<const uint8_t> bytes, TargetAddress address,
+                                  uint64_t windowBase, const CReadableSet& readable) {
   for (size_t i = 0; i + sizeof(Word) <= bytes.size(); i += sizeof(Word)) {
     Word word;
     std::memcpy(&word, bytes.data() + i, sizeof word);
-    const uint64_t value = uint64_t{word} - windowBase;
-    if (value >= CAddressWindow::kSize || !readable.Contains(static_cast<uint32_t>(value))) {
-      continue;
-    }
-    pairs_.push_back(value << 32 | (address + i));
+    const TargetAddress value = uint64_t{word} - windowBase;
+    if (readable.Contains(value)) pairs_.push_back({address + i, value});
   }
 }
 
 void CPointerMap::Build(CProcessHandle& process, const TargetLayout& layout, CScanControl& control,
                         int firstPercent, int lastPercent) {
-  const CPageSet readable(layout.readable);
+  const CReadableSet readable(layout.readable);
   const uint64_t total = std::max<uint64_t>(TotalBytes(layout.readable), 1);
   uint64_t done = 0;
   std::vector<uint8_t> buffer(kPieceSize);
   const auto collect = [&](uint64_t at, size_t length) {
     const std::span<const uint8_t> bytes(buffer.data(), length);
     if (layout.pointerWidth == 8) {
-      CollectPointers<uint64_t>(bytes, static_cast<uint32_t>(at), layout.windowBase, readable);
+      CollectPointers<uint64_t>(bytes, at, layout.windowBase, readable);
     } else {
-      CollectPointers<uint32_t>(bytes, static_cast<uint32_t>(at), layout.windowBase, readable);
+      CollectPointers<uint32_t>(bytes, at, layout.windowBase, readable);
     }
   };
   pairs_.clear();
@@ -65,18 +57,18 @@ void CPointerMap::Build(CProcessHandle& process, const TargetLayout& layout, CSc
     // Pointers are aligned to their width in the target, and the window
     // starts at a page, so window addresses are aligned alike.
     const uint64_t start =
-        (uint64_t{range.start} + layout.pointerWidth - 1) & ~uint64_t{layout.pointerWidth - 1u};
+        (range.start + layout.pointerWidth - 1) & ~uint64_t{layout.pointerWidth - 1u};
     for (uint64_t piece = start; piece < range.end; piece += kPieceSize) {
       if (control.Cancelled()) break;
       const size_t length = static_cast<size_t>(std::min<uint64_t>(kPieceSize, range.end - piece));
-      if (process.Read(static_cast<uint32_t>(piece), buffer.data(), length)) {
+      if (process.Read(piece, buffer.data(), length)) {
         collect(piece, length);
       } else {
         for (uint64_t page = piece; page < piece + length;
              page = (page / kPageSize + 1) * kPageSize) {
           const size_t pageLength = static_cast<size_t>(
               std::min<uint64_t>((page / kPageSize + 1) * kPageSize, piece + length) - page);
-          if (process.Read(static_cast<uint32_t>(page), buffer.data(), pageLength)) {
+          if (process.Read(page, buffer.data(), pageLength)) {
             collect(page, pageLength);
           }
         }
@@ -86,12 +78,14 @@ void CPointerMap::Build(CProcessHandle& process, const TargetLayout& layout, CSc
                          static_cast<int>((lastPercent - firstPercent) * done / total));
     }
   }
-  std::sort(pairs_.begin(), pairs_.end());
+  std::sort(pairs_.begin(), pairs_.end(), [](const PointerEntry& a, const PointerEntry& b) {
+    return a.value != b.value ? a.value < b.value : a.address < b.address;
+  });
   values_.resize(pairs_.size());
   addresses_.resize(pairs_.size());
   for (size_t i = 0; i < pairs_.size(); ++i) {
-    values_[i] = static_cast<uint32_t>(pairs_[i] >> 32);
-    addresses_[i] = static_cast<uint32_t>(pairs_[i]);
+    values_[i] = pairs_[i].value;
+    addresses_[i] = pairs_[i].address;
   }
   pairs_.clear();
   pairs_.shrink_to_fit();

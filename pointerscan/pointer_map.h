@@ -2,9 +2,10 @@
 // readable memory, collected in one pass of large reads and sorted by the
 // value pointed to, so that the pointers into any span of addresses are
 // found by a binary search. Values and the addresses that hold them are
-// kept as two arrays of window addresses, 8 bytes a pointer.
+// kept as two arrays of window addresses.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -17,8 +18,10 @@ class CScanControl;
 
 // A pointer stored at address, pointing to value.
 struct PointerEntry {
-  uint32_t address = 0;
-  uint32_t value = 0;
+  TargetAddress address = 0;
+  TargetAddress value = 0;
+
+  auto operator<=>(const PointerEntry&) const = default;
 };
 
 class CPointerMap {
@@ -31,34 +34,40 @@ class CPointerMap {
   size_t Size() const { return values_.size(); }
   // Calls visit(entry) for each pointer whose value lies in [low, high].
   template <typename Visit>
-  void ForEachPointingInto(uint32_t low, uint32_t high, Visit visit) const;
+  void ForEachPointingInto(TargetAddress low, TargetAddress high, Visit visit) const;
 
  private:
-  // Whether a window address lies in a readable page.
-  class CPageSet {
+  // Whether a window address lies in readable memory: most values of a
+  // target are no pointers and fall outside its lowest and highest readable
+  // byte at once; the rest are looked up among the ranges.
+  class CReadableSet {
    public:
-    explicit CPageSet(const std::vector<AddressRange>& ranges);
-    bool Contains(uint32_t address) const {
-      const uint32_t page = address >> kPageShift;
-      return (bits_[page >> 6] >> (page & 63)) & 1;
+    explicit CReadableSet(const std::vector<AddressRange>& ranges);
+    bool Contains(TargetAddress address) const {
+      if (address - low_ > high_ - low_) return false;
+      auto after =
+          std::upper_bound(ranges_.begin(), ranges_.end(), address,
+                           [](TargetAddress a, const AddressRange& r) { return a < r.start; });
+      return after != ranges_.begin() && address < (after - 1)->end;
     }
 
    private:
-    static constexpr int kPageShift = 12;
-    std::vector<uint64_t> bits_;
+    const std::vector<AddressRange>& ranges_;
+    TargetAddress low_ = 1;
+    TargetAddress high_ = 0;  // the last readable byte; below low_ when there is none
   };
 
   template <typename Word>
-  void CollectPointers(std::span<const uint8_t> bytes, uint32_t address, uint64_t windowBase,
-                       const CPageSet& readable);
+  void CollectPointers(std::span<const uint8_t> bytes, TargetAddress address, uint64_t windowBase,
+                       const CReadableSet& readable);
 
-  std::vector<uint64_t> pairs_;  // while building: value << 32 | address
-  std::vector<uint32_t> values_;
-  std::vector<uint32_t> addresses_;
+  std::vector<PointerEntry> pairs_;  // while building
+  std::vector<TargetAddress> values_;
+  std::vector<TargetAddress> addresses_;
 };
 
 template <typename Visit>
-void CPointerMap::ForEachPointingInto(uint32_t low, uint32_t high, Visit visit) const {
+void CPointerMap::ForEachPointingInto(TargetAddress low, TargetAddress high, Visit visit) const {
   auto first = std::lower_bound(values_.begin(), values_.end(), low);
   for (auto it = first; it != values_.end() && *it <= high; ++it) {
     visit(PointerEntry{addresses_[static_cast<size_t>(it - values_.begin())], *it});

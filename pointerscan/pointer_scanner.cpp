@@ -58,7 +58,8 @@ class CChainWalk {
     size_t visited = 0;
     for (const PointerEntry& node : levels_[depth - 1]) {
       if ((++visited & 0xFFF) == 0 && control_.Cancelled()) return;
-      const uint32_t low = node.address > params_.maxOffset ? node.address - params_.maxOffset : 0;
+      const TargetAddress low =
+          node.address > params_.maxOffset ? node.address - params_.maxOffset : 0;
       map_.ForEachPointingInto(low, node.address, [&](const PointerEntry& pointer) {
         if (layout_.StaticAt(pointer.address)) {
           statics.push_back(pointer);
@@ -89,18 +90,20 @@ class CChainWalk {
     const StaticRange* range = layout_.StaticAt(place.address);
     chain_ = PointerChain{};
     chain_.module = range->module;
-    chain_.baseOffset = place.address - layout_.modules[range->module].base;
+    chain_.baseOffset = static_cast<uint32_t>(place.address - layout_.modules[range->module].base);
     chain_.depth = static_cast<uint8_t>(depth);
     FollowDown(place.value, depth - 1);
   }
 
   // The pointer of the place at level+1 points to value: every place of
   // level within maxOffset above it continues the chain.
-  void FollowDown(uint32_t value, int level) {
+  void FollowDown(TargetAddress value, int level) {
     const Level& places = levels_[level];
-    auto it = std::lower_bound(places.begin(), places.end(), value,
-                               [](const PointerEntry& e, uint32_t v) { return e.address < v; });
-    const uint64_t high = uint64_t{value} + params_.maxOffset;
+    auto it =
+        std::lower_bound(places.begin(), places.end(), value,
+                         [](const PointerEntry& e, TargetAddress v) { return e.address < v; });
+    const TargetAddress high =
+        value > UINT64_MAX - params_.maxOffset ? UINT64_MAX : value + params_.maxOffset;
     const size_t offsetIndex = chain_.depth - 1 - level;
     for (; it != places.end() && it->address <= high; ++it) {
       if (Stopped()) return;

@@ -22,7 +22,7 @@ struct PointerScanParams {
   static constexpr uint32_t kDefaultMaxOffset = 0x800;
   static constexpr size_t kDefaultChainLimit = 100000;
 
-  uint32_t target = 0;
+  TargetAddress target = 0;
   int maxDepth = kDefaultDepth;            // 1 to kMaxChainDepth
   uint32_t maxOffset = kDefaultMaxOffset;  // up to kMaxChainOffset
   size_t chainLimit = kDefaultChainLimit;

@@ -21,13 +21,17 @@ std::string UpperBaseName(std::string_view path) {
   return name;
 }
 
-// The part of [start, end) inside the window, as window addresses.
-std::optional<AddressRange> Clip(uint64_t start, uint64_t end, uint64_t windowBase) {
-  const uint64_t windowEnd = windowBase + CAddressWindow::kSize;
-  start = std::max(start, windowBase);
-  end = std::min(end, windowEnd);
-  if (start >= end) return std::nullopt;
-  return AddressRange{static_cast<uint32_t>(start - windowBase), end - windowBase};
+// [start, end) of the target as window addresses. A mapping that ends right
+// below the window base ends at the top of the window, whose last byte an
+// end address cannot reach: that byte is left out.
+AddressRange InWindow(const MappingRange& mapping, const CAddressWindow& window) {
+  const TargetAddress end = window.ToWindow(mapping.end);
+  return {window.ToWindow(mapping.start), end == 0 ? UINT64_MAX : end};
+}
+
+void SortByStart(std::vector<AddressRange>& ranges) {
+  std::sort(ranges.begin(), ranges.end(),
+            [](const AddressRange& a, const AddressRange& b) { return a.start < b.start; });
 }
 
 // The path of the main module's mappings: the first mapped file named like
@@ -67,9 +71,10 @@ std::optional<uint8_t> ElfPointerWidth(uint32_t pid) {
 
 }  // namespace
 
-const StaticRange* TargetLayout::StaticAt(uint32_t address) const {
-  auto after = std::upper_bound(statics.begin(), statics.end(), address,
-                                [](uint32_t a, const StaticRange& s) { return a < s.range.start; });
+const StaticRange* TargetLayout::StaticAt(TargetAddress address) const {
+  auto after =
+      std::upper_bound(statics.begin(), statics.end(), address,
+                       [](TargetAddress a, const StaticRange& s) { return a < s.range.start; });
   if (after == statics.begin()) return nullptr;
   const StaticRange& candidate = *(after - 1);
   return address < candidate.range.end ? &candidate : nullptr;
@@ -88,11 +93,10 @@ TargetLayout LayoutFromMappings(const std::vector<Mapping>& mappings, std::strin
   TargetLayout layout;
   layout.pointerWidth = pointerWidth;
   layout.windowBase = windowBase;
-  for (const Mapping& m : mappings) {
-    if (!m.readable) continue;
-    if (std::optional<AddressRange> range = Clip(m.start, m.end, windowBase)) {
-      layout.readable.push_back(*range);
-    }
+  const CAddressWindow window(windowBase);
+  std::vector<MappingRange> ranges(mappings.begin(), mappings.end());
+  for (const MappingRange& m : window.InWindowOrder(std::move(ranges))) {
+    if (m.readable) layout.readable.push_back(InWindow(m, window));
   }
   const std::string_view modulePath = MainModulePath(mappings, exePath, engineExeName);
   if (modulePath.empty()) return layout;
@@ -105,15 +109,11 @@ TargetLayout LayoutFromMappings(const std::vector<Mapping>& mappings, std::strin
     if (!ofModule && !restOfData) continue;
     if (!moduleStart) moduleStart = m.start;
     moduleEnd = m.end;
-    if (!m.writable || !m.readable) continue;
-    if (std::optional<AddressRange> range = Clip(m.start, m.end, windowBase)) {
-      statics.push_back(*range);
-    }
+    if (m.writable && m.readable) statics.push_back(InWindow(m, window));
   }
-  std::optional<AddressRange> base =
-      moduleStart ? Clip(*moduleStart, *moduleStart + 1, windowBase) : std::nullopt;
-  if (!base) return layout;
-  layout.modules.push_back({UpperBaseName(modulePath), base->start});
+  if (!moduleStart) return layout;
+  layout.modules.push_back({UpperBaseName(modulePath), window.ToWindow(*moduleStart)});
+  SortByStart(statics);
   for (const AddressRange& range : statics) layout.statics.push_back({range, 0});
   return layout;
 }
@@ -129,12 +129,13 @@ std::optional<TargetLayout> ReadTargetLayout(uint32_t pid, uint64_t windowBase,
 
 std::vector<AddressRange> QueryReadableRanges(CProcessHandle& process) {
   std::vector<AddressRange> ranges;
-  uint64_t address = 0;
   const std::unique_ptr<CRegionWalk> walk = process.BeginRegionWalk();
-  while (address < CAddressWindow::kSize) {
-    std::optional<MemoryRegion> region = walk->QueryRegion(static_cast<uint32_t>(address));
+  for (TargetAddress address = 0;;) {
+    std::optional<MemoryRegion> region = walk->QueryRegion(address);
     if (!region || region->size == 0) break;
-    const uint64_t end = uint64_t{region->base} + region->size;
+    const TargetAddress next = region->base + region->size;  // 0 at the window's top
+    // The region at the top of the window ends just short of it.
+    const TargetAddress end = next == 0 ? UINT64_MAX : next;
     if (region->readable) {
       if (!ranges.empty() && ranges.back().end == region->base) {
         ranges.back().end = end;
@@ -142,7 +143,8 @@ std::vector<AddressRange> QueryReadableRanges(CProcessHandle& process) {
         ranges.push_back({region->base, end});
       }
     }
-    address = end;
+    if (next == 0) break;
+    address = next;
   }
   return ranges;
 }

@@ -12,18 +12,19 @@
 #include <vector>
 
 #include "process/proc_maps.h"
+#include "process/target_address.h"
 
 class CProcessHandle;
 
-// [start, end) of the window; end may be 4 GiB.
+// [start, end) of window addresses.
 struct AddressRange {
-  uint32_t start = 0;
-  uint64_t end = 0;
+  TargetAddress start = 0;
+  TargetAddress end = 0;
 };
 
 struct TargetModule {
-  std::string name;   // the file's name, a-z upper-cased: "BRIGHTFEN", "GAME.EXE"
-  uint32_t base = 0;  // where its first mapping starts
+  std::string name;        // the file's name, a-z upper-cased: "BRIGHTFEN", "GAME.EXE"
+  TargetAddress base = 0;  // where its first mapping starts
 };
 
 struct StaticRange {
@@ -39,7 +40,7 @@ struct TargetLayout {
   std::vector<StaticRange> statics;  // ascending, not overlapping
 
   // The static range that holds address, or null.
-  const StaticRange* StaticAt(uint32_t address) const;
+  const StaticRange* StaticAt(TargetAddress address) const;
   // The module of that name, or null.
   const TargetModule* FindModule(std::string_view name) const;
 };
@@ -49,7 +50,7 @@ struct TargetLayout {
 // Windows program under Wine is its .exe, not the loader), else the
 // executable exePath names; its static places are its writable mappings and
 // the anonymous writable mapping right after its last one (the rest of its
-// zero-initialised data). Everything is clipped to the window.
+// zero-initialised data). Everything is in window addresses, in their order.
 TargetLayout LayoutFromMappings(const std::vector<Mapping>& mappings, std::string_view exePath,
                                 std::string_view engineExeName, uint8_t pointerWidth,
                                 uint64_t windowBase);

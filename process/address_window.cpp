@@ -6,8 +6,14 @@
 
 namespace {
 
-// A window must fit below the top of a 64-bit address space.
-constexpr uint64_t kHighestBase = ~uint64_t{0} - CAddressWindow::kSize;
+constexpr uint64_t k4GiB = uint64_t{1} << 32;
+// Where the kernel's half of the address space begins.
+constexpr uint64_t kKernelHalf = uint64_t{1} << 63;
+
+// Whether [start, start + length) stays below 2^64.
+bool FitsBelowTop(uint64_t start, size_t length) {
+  return length == 0 || length - 1 <= UINT64_MAX - start;
+}
 
 }  // namespace
 
@@ -16,46 +22,52 @@ CAddressWindow CAddressWindow::ForExecutable(const std::vector<Mapping>& mapping
   if (executablePath.empty()) return CAddressWindow();
   auto first = std::find_if(mappings.begin(), mappings.end(),
                             [&](const Mapping& m) { return m.path == executablePath; });
-  if (first == mappings.end() || first->start < kSize || first->start > kHighestBase) {
+  if (first == mappings.end() || first->start < k4GiB || first->start >= kKernelHalf) {
     return CAddressWindow();
   }
   return CAddressWindow(first->start);
 }
 
-std::optional<uint64_t> CAddressWindow::ToAbsolute(uint32_t address, size_t length) const {
-  if (length > kSize - address) return std::nullopt;
-  return base_ + address;
+std::optional<uint64_t> CAddressWindow::ToAbsolute(TargetAddress address, size_t length) const {
+  const uint64_t absolute = base_ + address;
+  if (!FitsBelowTop(address, length) || !FitsBelowTop(absolute, length)) return std::nullopt;
+  return absolute;
 }
 
-MemoryRegion CAddressWindow::RegionAt(uint32_t address, const MappingRange* next,
+std::vector<MappingRange> CAddressWindow::InWindowOrder(std::vector<MappingRange> mappings) const {
+  std::erase_if(mappings, [](const MappingRange& m) { return m.start >= kKernelHalf; });
+  const auto fromBase = std::partition_point(
+      mappings.begin(), mappings.end(), [&](const MappingRange& m) { return m.start < base_; });
+  std::rotate(mappings.begin(), fromBase, mappings.end());
+  return mappings;
+}
+
+MemoryRegion CAddressWindow::RegionAt(TargetAddress address, const MappingRange* next,
                                       uint32_t pageSize) const {
   MemoryRegion region;
   region.base = address - address % pageSize;
-  const uint64_t absolute = base_ + address;
-  uint64_t end = base_ + kSize;
-  if (next && next->start <= absolute) {
-    end = next->end;
-    region.committed = true;
+  TargetAddress last = UINT64_MAX;
+  if (next && ToWindow(next->start) <= address) {
+    last = ToWindow(next->end - 1);
+    region.committed = !next->Reserved();
     region.readable = next->readable;
     region.writable = next->writable;
   } else if (next) {
-    end = next->start;
+    last = ToWindow(next->start) - 1;
   }
-  // A gap over all of the window would be 4 GiB long, which a 32-bit size
-  // cannot hold: its last page is then left to the next query.
-  const uint64_t size = std::min(end, base_ + kSize) - (base_ + region.base);
-  region.size = static_cast<uint32_t>(std::min(size, kSize - pageSize));
+  const uint64_t beyondBase = last - region.base;
+  region.size = beyondBase == UINT64_MAX ? UINT64_MAX - pageSize + 1 : beyondBase + 1;
   return region;
 }
 
-std::optional<uint32_t> ReadPointer(CProcessHandle& process, uint32_t address) {
+std::optional<TargetAddress> ReadPointer(CProcessHandle& process, TargetAddress address) {
   const uint64_t base = process.WindowBase();
   uint8_t bytes[8] = {};
   const size_t width = base == 0 ? 4 : 8;
   if (!process.Read(address, bytes, width)) return std::nullopt;
   uint64_t pointer = 0;
   for (size_t i = 0; i < width; ++i) pointer |= uint64_t{bytes[i]} << 8 * i;
-  return WindowAddress(base, pointer);
+  return CAddressWindow(base).ToWindow(pointer);
 }
 
 std::string WindowBaseText(uint64_t base) {

@@ -76,24 +76,6 @@ size_t ExpectedMappings(size_t lastWalk) {
   return lastWalk + lastWalk / 8 + 64;
 }
 
-// The first mapping that does not end before address decides its region;
-// the lines before it are passed over and those after it not read.
-std::optional<MemoryRegion> FindRegion(int mapsFd, const CAddressWindow& window, uint32_t address) {
-  std::optional<MappingRange> next;
-  bool anyMapping = false;
-  char buffer[kLookupBufferBytes];
-  bool readOk = ForEachLine(mapsFd, buffer, [&](std::string_view line) {
-    std::optional<MappingRange> mapping = ParseMapsLineRange(line);
-    if (!mapping) return true;
-    anyMapping = true;
-    if (window.EndsBefore(mapping->end, address)) return true;
-    next = mapping;
-    return false;
-  });
-  if (!readOk || !anyMapping) return std::nullopt;
-  return window.RegionAt(address, next ? &*next : nullptr, SystemPageSize());
-}
-
 // The path of the process's executable as its mappings name it; "" when
 // it has none (it is gone, or the process is a kernel thread).
 std::string ExecutablePath(uint32_t pid) {
@@ -224,14 +206,14 @@ bool CLinuxProcessHandle::ReadAbsolute(uint64_t address, std::span<const iovec> 
   return read && !HasExited();
 }
 
-bool CLinuxProcessHandle::Read(uint32_t address, void* dest, size_t length) {
+bool CLinuxProcessHandle::Read(TargetAddress address, void* dest, size_t length) {
   std::optional<uint64_t> absolute = window_.ToAbsolute(address, length);
   if (!IsOpen() || !absolute) return false;
   const iovec local{dest, length};
   return ReadAbsolute(*absolute, {&local, 1}, length);
 }
 
-bool CLinuxProcessHandle::ReadScattered(uint32_t address, std::span<const ReadSpan> spans) {
+bool CLinuxProcessHandle::ReadScattered(TargetAddress address, std::span<const ReadSpan> spans) {
   if (spans.size() > IOV_MAX) return CProcessHandle::ReadScattered(address, spans);
   iovec local[IOV_MAX];
   size_t length = 0;
@@ -294,7 +276,7 @@ bool CLinuxProcessHandle::ProbePages(uint64_t address, size_t length) const {
 // The mem file writes even read-only pages (the kernel makes a private
 // copy), and it would write pages that cannot be read at all, which the
 // target never meant to be touched: those are refused first.
-bool CLinuxProcessHandle::Write(uint32_t address, const void* src, size_t length) {
+bool CLinuxProcessHandle::Write(TargetAddress address, const void* src, size_t length) {
   std::optional<uint64_t> absolute = window_.ToAbsolute(address, length);
   if (!IsOpen() || !absolute) return false;
   if (length == 0) return true;
@@ -311,35 +293,34 @@ bool CLinuxProcessHandle::Write(uint32_t address, const void* src, size_t length
   return true;
 }
 
-std::optional<MemoryRegion> CLinuxProcessHandle::QueryRegion(uint32_t address) {
-  if (!IsOpen()) return std::nullopt;
-  int mapsFd = open(ProcPath(pid_, "maps").c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<MemoryRegion> CLinuxProcessHandle::QueryRegion(TargetAddress address) {
+  return BeginRegionWalk()->QueryRegion(address);
+}
+
+std::optional<std::vector<MappingRange>> CLinuxProcessHandle::ReadMappings() {
+  const int mapsFd = IsOpen() ? open(ProcPath(pid_, "maps").c_str(), O_RDONLY | O_CLOEXEC) : -1;
   if (mapsFd < 0) return std::nullopt;
-  std::optional<MemoryRegion> region = FindRegion(mapsFd, window_, address);
+  std::vector<MappingRange> mappings;
+  mappings.reserve(ExpectedMappings(walkMappings_.load(std::memory_order_relaxed)));
+  char buffer[kWalkBufferBytes];
+  const bool readOk = ForEachLine(mapsFd, buffer, [&](std::string_view line) {
+    if (std::optional<MappingRange> mapping = ParseMapsLineRange(line))
+      mappings.push_back(*mapping);
+    return true;
+  });
   close(mapsFd);
-  if (HasExited()) return std::nullopt;
-  return region;
+  walkMappings_.store(mappings.size(), std::memory_order_relaxed);
+  // As after a query, the mappings are the target's only if it has not
+  // exited after they were read. A target that exits during the walk
+  // fails the reads that follow, as it would between a query and a read.
+  if (!readOk || HasExited()) return std::nullopt;
+  return mappings;
 }
 
 std::unique_ptr<CRegionWalk> CLinuxProcessHandle::BeginRegionWalk() {
   std::optional<CRegionMap> map;
-  int mapsFd = IsOpen() ? open(ProcPath(pid_, "maps").c_str(), O_RDONLY | O_CLOEXEC) : -1;
-  if (mapsFd >= 0) {
-    std::vector<MappingRange> mappings;
-    mappings.reserve(ExpectedMappings(walkMappings_.load(std::memory_order_relaxed)));
-    char buffer[kWalkBufferBytes];
-    const bool readOk = ForEachLine(mapsFd, buffer, [&](std::string_view line) {
-      if (std::optional<MappingRange> mapping = ParseMapsLineRange(line)) {
-        mappings.push_back(*mapping);
-      }
-      return true;
-    });
-    close(mapsFd);
-    walkMappings_.store(mappings.size(), std::memory_order_relaxed);
-    // As after a query, the mappings are the target's only if it has not
-    // exited after they were read. A target that exits during the walk
-    // fails the reads that follow, as it would between a query and a read.
-    if (readOk && !HasExited()) map.emplace(std::move(mappings), window_, SystemPageSize());
+  if (std::optional<std::vector<MappingRange>> mappings = ReadMappings()) {
+    map.emplace(std::move(*mappings), window_, SystemPageSize());
   }
   return std::make_unique<CRegionMapWalk>(std::move(map), [this] { return IsOpen(); });
 }

@@ -45,11 +45,11 @@ class CLinuxProcessHandle : public CProcessHandle {
   uint32_t Pid() const override { return pid_; }
   uint64_t WindowBase() const override { return window_.Base(); }
   bool IsAlive() override;
-  bool Read(uint32_t address, void* dest, size_t length) override;
+  bool Read(TargetAddress address, void* dest, size_t length) override;
   // One system call for all the spans (up to IOV_MAX of them).
-  bool ReadScattered(uint32_t address, std::span<const ReadSpan> spans) override;
-  bool Write(uint32_t address, const void* src, size_t length) override;
-  std::optional<MemoryRegion> QueryRegion(uint32_t address) override;
+  bool ReadScattered(TargetAddress address, std::span<const ReadSpan> spans) override;
+  bool Write(TargetAddress address, const void* src, size_t length) override;
+  std::optional<MemoryRegion> QueryRegion(TargetAddress address) override;
   // Reads the mappings once for the whole walk.
   std::unique_ptr<CRegionWalk> BeginRegionWalk() override;
   void Close() override;
@@ -65,6 +65,8 @@ class CLinuxProcessHandle : public CProcessHandle {
   bool ReadFromProcess(uint64_t address, std::span<const iovec> local, size_t length) const;
   bool ReadFromMemFile(uint64_t address, std::span<const iovec> local, size_t length) const;
   bool ReadAbsolute(uint64_t address, std::span<const iovec> local, size_t length) const;
+  // The mappings as the maps file lists them now; nullopt when it cannot be read.
+  std::optional<std::vector<MappingRange>> ReadMappings();
 
   uint32_t pid_;
   int pidFd_;

@@ -66,10 +66,11 @@ std::optional<MappingRange> ParseRange(std::string_view line, size_t& permsAt) {
   const char* last = p + line.size();
   if (!ParseHex(p, last, range.start) || p == last || *p != '-') return std::nullopt;
   ++p;
-  if (!ParseHex(p, last, range.end) || last - p < 3 || *p != ' ') return std::nullopt;
+  if (!ParseHex(p, last, range.end) || last - p < 4 || *p != ' ') return std::nullopt;
   if (range.end <= range.start) return std::nullopt;
   range.readable = p[1] == 'r';
   range.writable = p[2] == 'w';
+  range.executable = p[3] == 'x';
   permsAt = static_cast<size_t>(p + 1 - line.data());
   return range;
 }

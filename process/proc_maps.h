@@ -13,6 +13,11 @@ struct MappingRange {
   uint64_t end = 0;
   bool readable = false;
   bool writable = false;
+  bool executable = false;
+
+  // A mapping without any access right ("---p", "---s": reserved address
+  // space, guard areas, Wine's reservations) holds no committed memory.
+  bool Reserved() const { return !readable && !writable && !executable; }
 };
 
 // One mapping with what it maps.

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "process/target_address.h"
+
 // One running process as the process list shows it.
 struct ProcessEntry {
   uint32_t pid = 0;
@@ -21,9 +23,9 @@ struct ProcessEntry {
 // the page that holds the queried address to the end of its mapping or free
 // gap, so a walk may step on by size alone.
 struct MemoryRegion {
-  uint32_t base = 0;       // the page that holds the queried address
-  uint32_t size = 0;       // bytes; the region ends at base + size (at most 4 GiB)
-  bool committed = false;  // false: a free gap between mappings
+  TargetAddress base = 0;  // the page that holds the queried address
+  uint64_t size = 0;       // bytes; base + size is 0 for the region at the window's end
+  bool committed = false;  // false: a free gap between mappings, or reserved address space
   bool readable = false;   // committed and its pages can be read
   bool writable = false;
 };
@@ -33,7 +35,7 @@ class CRegionWalk {
  public:
   virtual ~CRegionWalk() = default;
   // What the handle's QueryRegion gives for address.
-  virtual std::optional<MemoryRegion> QueryRegion(uint32_t address) = 0;
+  virtual std::optional<MemoryRegion> QueryRegion(TargetAddress address) = 0;
 };
 
 // One destination of a scattered read.
@@ -45,10 +47,9 @@ struct ReadSpan {
 // An open target process. All reads and writes are all-or-nothing: they
 // return true only when every byte moved.
 //
-// Addresses are 32-bit offsets into a 4 GiB window of the target's address
-// space that starts at WindowBase(): 0 for a program loaded low, the load
-// base of its executable for a position-independent one. Nothing outside the
-// window exists for the handle.
+// Addresses are counted from WindowBase() (see CAddressWindow): 0 for a
+// program loaded low, the load base of its executable for a
+// position-independent one.
 class CProcessHandle {
  public:
   virtual ~CProcessHandle() = default;
@@ -58,14 +59,14 @@ class CProcessHandle {
   // False once the process has exited (a zombie is not alive) or the handle was closed.
   virtual bool IsAlive() = 0;
   // Safe to call from several threads at once (a search reads in shares).
-  virtual bool Read(uint32_t address, void* dest, size_t length) = 0;
+  virtual bool Read(TargetAddress address, void* dest, size_t length) = 0;
   // Reads the bytes from address on into the spans in turn, as one read of
   // their total length; true only when every span was filled. By default one
   // Read per span; a handle that can fill them all with one call does.
-  virtual bool ReadScattered(uint32_t address, std::span<const ReadSpan> spans);
-  virtual bool Write(uint32_t address, const void* src, size_t length) = 0;
+  virtual bool ReadScattered(TargetAddress address, std::span<const ReadSpan> spans);
+  virtual bool Write(TargetAddress address, const void* src, size_t length) = 0;
   // The region that holds address; nullopt when the target cannot be queried.
-  virtual std::optional<MemoryRegion> QueryRegion(uint32_t address) = 0;
+  virtual std::optional<MemoryRegion> QueryRegion(TargetAddress address) = 0;
   // A walk that answers many queries; a handle that can describe all its
   // regions at once does so when the walk begins, so that a walk costs one
   // look at the target, not one per region. It must not outlive the handle.
@@ -118,13 +119,6 @@ class CProcessServices {
   // query of the same key.
   virtual bool AsyncKeyState(int virtualKey) = 0;
 };
-
-// The window address of an absolute address of the target, such as a
-// pointer read from its memory; nullopt outside the window.
-inline std::optional<uint32_t> WindowAddress(uint64_t windowBase, uint64_t absolute) {
-  if (absolute < windowBase || absolute - windowBase > UINT32_MAX) return std::nullopt;
-  return static_cast<uint32_t>(absolute - windowBase);
-}
 
 // The services of this machine (Linux: /proc, process_vm_readv or
 // tavrel-ptrace-helper's descriptor, X11).

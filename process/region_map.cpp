@@ -10,7 +10,7 @@ namespace {
 class CQueryEachRegionWalk : public CRegionWalk {
  public:
   explicit CQueryEachRegionWalk(CProcessHandle& handle) : handle_(handle) {}
-  std::optional<MemoryRegion> QueryRegion(uint32_t address) override {
+  std::optional<MemoryRegion> QueryRegion(TargetAddress address) override {
     return handle_.QueryRegion(address);
   }
 
@@ -24,26 +24,25 @@ std::unique_ptr<CRegionWalk> CProcessHandle::BeginRegionWalk() {
   return std::make_unique<CQueryEachRegionWalk>(*this);
 }
 
-bool CProcessHandle::ReadScattered(uint32_t address, std::span<const ReadSpan> spans) {
-  uint64_t at = address;
+bool CProcessHandle::ReadScattered(TargetAddress address, std::span<const ReadSpan> spans) {
   for (const ReadSpan& span : spans) {
-    if (at > UINT32_MAX || !Read(static_cast<uint32_t>(at), span.dest, span.length)) return false;
-    at += span.length;
+    if (!Read(address, span.dest, span.length)) return false;
+    address += span.length;
   }
   return true;
 }
 
 CRegionMap::CRegionMap(std::vector<MappingRange> mappings, const CAddressWindow& window,
                        uint32_t pageSize)
-    : mappings_(std::move(mappings)), window_(window), pageSize_(pageSize) {}
+    : mappings_(window.InWindowOrder(std::move(mappings))), window_(window), pageSize_(pageSize) {}
 
-std::optional<MemoryRegion> CRegionMap::RegionAt(uint32_t address) {
+std::optional<MemoryRegion> CRegionMap::RegionAt(TargetAddress address) {
   if (mappings_.empty()) return std::nullopt;
   // The first mapping that does not end before address decides; the ends
   // ascend with the starts. A walk asks in ascending order, so the search
   // goes on from the last answer, which makes a whole walk linear.
   const auto endsBefore = [&](const MappingRange& mapping) {
-    return window_.EndsBefore(mapping.end, address);
+    return window_.EndsBefore(mapping, address);
   };
   if (address < lastAddress_) {
     next_ = static_cast<size_t>(
@@ -58,7 +57,7 @@ std::optional<MemoryRegion> CRegionMap::RegionAt(uint32_t address) {
 CRegionMapWalk::CRegionMapWalk(std::optional<CRegionMap> map, std::function<bool()> handleOpen)
     : map_(std::move(map)), handleOpen_(std::move(handleOpen)) {}
 
-std::optional<MemoryRegion> CRegionMapWalk::QueryRegion(uint32_t address) {
+std::optional<MemoryRegion> CRegionMapWalk::QueryRegion(TargetAddress address) {
   if (!map_ || !handleOpen_()) return std::nullopt;
   return map_->RegionAt(address);
 }

@@ -20,14 +20,14 @@ class CRegionMap {
 
   // The region that holds address, exactly as a lookup in the mappings
   // read at that moment gives it; nullopt when there are no mappings.
-  std::optional<MemoryRegion> RegionAt(uint32_t address);
+  std::optional<MemoryRegion> RegionAt(TargetAddress address);
 
  private:
-  std::vector<MappingRange> mappings_;
+  std::vector<MappingRange> mappings_;  // in window order
   CAddressWindow window_;
   uint32_t pageSize_;
   size_t next_ = 0;  // the mapping that answered the last query
-  uint32_t lastAddress_ = 0;
+  TargetAddress lastAddress_ = 0;
 };
 
 // A walk answered from one CRegionMap while the handle stays open.
@@ -35,7 +35,7 @@ class CRegionMapWalk : public CRegionWalk {
  public:
   // map is nullopt when the mappings could not be read: every query fails.
   CRegionMapWalk(std::optional<CRegionMap> map, std::function<bool()> handleOpen);
-  std::optional<MemoryRegion> QueryRegion(uint32_t address) override;
+  std::optional<MemoryRegion> QueryRegion(TargetAddress address) override;
 
  private:
   std::optional<CRegionMap> map_;

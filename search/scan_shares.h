@@ -10,9 +10,11 @@
 #include <functional>
 #include <vector>
 
+#include "process/target_address.h"
+
 // A piece of the target read at once by a scan.
 struct ReadPiece {
-  uint32_t address = 0;
+  TargetAddress address = 0;
   uint32_t length = 0;
   uint32_t group = 0;  // what the piece belongs to: its region, or its snapshot block
 };

@@ -27,7 +27,6 @@ static_assert(std::endian::native == std::endian::little, "target values are lit
 
 namespace {
 
-constexpr uint64_t kAddressSpaceEnd = uint64_t{1} << 32;
 // How far the range walk moves on, besides the last region's size, past an
 // address whose region cannot be queried.
 constexpr uint32_t kQueryFailureStep = 0xFFFF;
@@ -59,7 +58,7 @@ std::string Printf(const char* format, auto value) {
 }
 
 bool ReadFrom(CProcessHandle* target, uint64_t address, void* dest, size_t length) {
-  return target && target->Read(static_cast<uint32_t>(address), dest, length);
+  return target && target->Read(address, dest, length);
 }
 
 // Reads a piece of whole pages at once or, failing that, page by page up to
@@ -68,8 +67,7 @@ uint32_t ReadUpToFailure(CProcessHandle* target, const ReadPiece& piece, uint8_t
                          uint32_t pageSize) {
   if (ReadFrom(target, piece.address, dest, piece.length)) return piece.length;
   uint32_t done = 0;
-  while (done < piece.length &&
-         ReadFrom(target, uint64_t{piece.address} + done, dest + done, pageSize)) {
+  while (done < piece.length && ReadFrom(target, piece.address + done, dest + done, pageSize)) {
     done += pageSize;
   }
   return done;
@@ -127,7 +125,7 @@ auto Widen(T value) {
 }
 
 // Appends a hit; false when it is the one beyond the limit, which ends the search.
-inline bool AddHit(std::vector<SearchHit>& hits, uint32_t address, uint64_t previous,
+inline bool AddHit(std::vector<SearchHit>& hits, TargetAddress address, uint64_t previous,
                    uint64_t recorded) {
   hits.push_back({address, previous, recorded});
   return hits.size() <= static_cast<size_t>(CSearchEngine::kHitLimit);
@@ -317,7 +315,7 @@ void WithTypedCondition(const SearchParams& params, int32_t width, Fn&& fn) {
 // at the hit limit. Runs of whole values go through vectors, and so do
 // values examined at every byte when they must start with a known byte.
 template <typename T, typename Test>
-bool ScanPlaces(ScanKind kind, const uint8_t* now, const uint8_t* then, uint32_t address,
+bool ScanPlaces(ScanKind kind, const uint8_t* now, const uint8_t* then, TargetAddress address,
                 uint32_t last, uint32_t step, const Test& test, std::vector<SearchHit>& hits) {
   const auto visit = [&](uint32_t i) {
     const uint32_t pos = i * step;
@@ -338,8 +336,9 @@ bool ScanPlaces(ScanKind kind, const uint8_t* now, const uint8_t* then, uint32_t
 // The places of one page read by the value search: 0, step, ... up to
 // examined - width, and at least place 0. False at the hit limit.
 template <typename T, typename Test>
-bool ScanPageForValue(ScanKind kind, const uint8_t* page, uint32_t pageAddress, uint32_t examined,
-                      uint32_t step, const Test& test, std::vector<SearchHit>& hits) {
+bool ScanPageForValue(ScanKind kind, const uint8_t* page, TargetAddress pageAddress,
+                      uint32_t examined, uint32_t step, const Test& test,
+                      std::vector<SearchHit>& hits) {
   const uint32_t last = examined >= sizeof(T) ? examined - sizeof(T) : 0;
   return ScanPlaces<T>(kind, page, page, pageAddress, last, step, test, hits);
 }
@@ -449,35 +448,34 @@ void CSearchEngine::Debug(const char* text) {
   }
 }
 
-bool CSearchEngine::ReadTarget(uint32_t address, void* dest, size_t length) {
+bool CSearchEngine::ReadTarget(TargetAddress address, void* dest, size_t length) {
   return ReadFrom(target_.get(), address, dest, length);
 }
 
 template <typename Visit>
 void CSearchEngine::WalkRange(std::string_view startText, std::string_view endText, Visit visit) {
-  const uint32_t start = ParseHexText(startText) & ~3u;
-  const uint32_t end = ParseHexText(endText);
-  uint32_t lastSize = 0;
+  const TargetAddress start = ParseAddressText(startText) & ~TargetAddress{3};
+  const TargetAddress end = ParseAddressText(endText);
+  uint64_t lastSize = 0;
   // The walk keeps the handle it began on; detaching closes it, and then
   // every query fails, as it does with no target.
   const std::shared_ptr<CProcessHandle> target = target_;
   const std::unique_ptr<CRegionWalk> walk = target ? target->BeginRegionWalk() : nullptr;
-  for (uint64_t a = start; a < end;) {
+  for (TargetAddress a = start; a < end;) {
     std::optional<MemoryRegion> region;
-    if (walk) region = walk->QueryRegion(static_cast<uint32_t>(a));
-    uint64_t next;
+    if (walk) region = walk->QueryRegion(a);
+    TargetAddress next;
     if (!region || region->size == 0) {
       next = a + kQueryFailureStep + lastSize;
     } else {
       lastSize = region->size;
       if (region->committed) {
-        const uint32_t length =
-            a + region->size > end ? static_cast<uint32_t>(end - a) : region->size;
+        const uint64_t length = region->size > end - a ? end - a : region->size;
         if (!visit(Region{region->base, length})) return;
       }
       next = a + region->size;
     }
-    if (next >= kAddressSpaceEnd) return;
+    if (next <= a) return;  // past the top of the address space
     a = next;
   }
 }
@@ -490,7 +488,7 @@ CSearchEngine::SpareBuffers CSearchEngine::TakeFullBlockBuffers() {
   return spare;
 }
 
-bool CSearchEngine::AddBlock(uint32_t address, uint32_t size, SpareBuffers& spare) {
+bool CSearchEngine::AddBlock(TargetAddress address, uint32_t size, SpareBuffers& spare) {
   try {
     if (size == kBlockSize && !spare.empty()) {
       std::unique_ptr<uint8_t[]> buffer = std::move(spare.back());
@@ -536,12 +534,13 @@ void CSearchEngine::TakeSnapshot(std::string_view startText, std::string_view en
   FreeSnapshot();
   uint32_t total = 0;
   WalkRange(startText, endText, [&](const Region& region) {
-    for (uint32_t offset = 0; offset < region.length;) {
+    for (uint64_t offset = 0; offset < region.length;) {
       const size_t first = snapshot_.size();
       uint64_t laidOut = total;
       const char* stop = nullptr;
       while (!stop && offset < region.length && snapshot_.size() - first < kBlocksPerRead) {
-        const uint32_t size = std::min(kBlockSize, region.length - offset);
+        const auto size =
+            static_cast<uint32_t>(std::min<uint64_t>(kBlockSize, region.length - offset));
         if (laidOut + size > kSnapshotLimit) {
           stop = kMsgSnapshotLimit;
         } else if (!AddBlock(region.base + offset, size, spare)) {
@@ -620,11 +619,11 @@ std::vector<CSearchEngine::Region> CSearchEngine::RegionsOf(std::string_view sta
 std::vector<ReadPiece> CSearchEngine::ValueSearchPieces(const std::vector<Region>& regions) const {
   std::vector<ReadPiece> pieces;
   for (uint32_t i = 0; i < regions.size(); ++i) {
-    const uint64_t end = uint64_t{regions[i].base} + regions[i].length;
+    const uint64_t end = regions[i].base + regions[i].length;
     for (uint64_t piece = regions[i].base; piece < end; piece += kLargeReadSize) {
       const uint64_t pieceEnd = std::min<uint64_t>(end, piece + kLargeReadSize);
       const uint64_t readLength = (pieceEnd - piece + pageSize_ - 1) / pageSize_ * pageSize_;
-      pieces.push_back({static_cast<uint32_t>(piece), static_cast<uint32_t>(readLength), i});
+      pieces.push_back({piece, static_cast<uint32_t>(readLength), i});
     }
   }
   return pieces;
@@ -687,12 +686,12 @@ bool CSearchEngine::ScanRegionsForValue(const std::vector<Region>& regions, cons
       if (result.lastFailedGroup == piece.group) continue;
       const uint32_t read = ReadUpToFailure(target.get(), piece, buffer, pageSize_);
       const Region& region = regions[piece.group];
-      const uint64_t end = uint64_t{region.base} + region.length;
+      const uint64_t end = region.base + region.length;
       for (uint32_t offset = 0; offset < read; offset += pageSize_) {
-        const uint64_t page = uint64_t{piece.address} + offset;
+        const TargetAddress page = piece.address + offset;
         const auto examined = static_cast<uint32_t>(std::min<uint64_t>(pageSize_, end - page));
-        if (!ScanPageForValue<T>(scanKind_, buffer + offset, static_cast<uint32_t>(page), examined,
-                                 step, test, result.hits)) {
+        if (!ScanPageForValue<T>(scanKind_, buffer + offset, page, examined, step, test,
+                                 result.hits)) {
           return;
         }
       }
@@ -739,7 +738,7 @@ std::vector<ReadPiece> CSearchEngine::SnapshotPieces() const {
     const CSnapshotBlock& block = snapshot_[i];
     if (!pieces.empty()) {
       ReadPiece& last = pieces.back();
-      const bool follows = uint64_t{last.address} + last.length == block.address;
+      const bool follows = last.address + last.length == block.address;
       if (follows && i - last.group < kBlocksPerRead) {
         last.length += block.size;
         continue;
@@ -804,13 +803,13 @@ void CSearchEngine::NarrowHits(Keep keep) {
     }
     const uint64_t first = hits_[i].address - hits_[i].address % pageSize_;
     const uint64_t end = HitPagesEnd(i, first);
-    const bool whole = ReadTarget(static_cast<uint32_t>(first), buffer, end - first);
+    const bool whole = ReadTarget(first, buffer, end - first);
     for (uint64_t pageBase = first; pageBase < end; pageBase += pageSize_) {
       const uint8_t* bytes = buffer + (pageBase - first);
       bool pageRead = true;
       if (!whole) {
         bytes = buffer;
-        pageRead = ReadTarget(static_cast<uint32_t>(pageBase), buffer, pageSize_);
+        pageRead = ReadTarget(pageBase, buffer, pageSize_);
       }
       const uint64_t readEnd = whole ? end : pageBase + pageSize_;
       // This page's hits, deleted ones skipped.
@@ -843,7 +842,7 @@ void CSearchEngine::NarrowHits(Keep keep) {
 uint64_t CSearchEngine::HitPagesEnd(size_t i, uint64_t first) const {
   uint64_t end = first + pageSize_;
   for (size_t j = i + 1; j < hits_.size() && end - first < kLargeReadSize; ++j) {
-    const uint32_t address = hits_[j].address;
+    const TargetAddress address = hits_[j].address;
     if (address == 0 || address < end) continue;
     if (address >= end + pageSize_) break;
     end += pageSize_;
@@ -870,7 +869,7 @@ std::vector<HitRow> CSearchEngine::RefreshListedHits(int32_t format) {
     if (ReadTarget(hit.address, &now, bytes)) hit.previous = now;
     HitRow& row = rows.emplace_back();
     row.address = hit.address;
-    row.addressText = Printf("%08X", hit.address);
+    row.addressText = AddressText(hit.address);
     row.recordedText = FormatValue(hit.recorded, hitWidth_, format);
     row.valueText = FormatValue(hit.previous, hitWidth_, format);
   }
@@ -885,6 +884,6 @@ void CSearchEngine::FreeSnapshot() {
   snapshot_.clear();
 }
 
-bool CSearchEngine::WriteValue(uint32_t address, uint64_t value) {
+bool CSearchEngine::WriteValue(TargetAddress address, uint64_t value) {
   return target_ && target_->Write(address, &value, ValueBytes(hitWidth_));
 }

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "process/target_address.h"
 #include "search/scan_shares.h"
 #include "search/snapshot_block.h"
 #include "search/vector_scan.h"
@@ -22,9 +23,9 @@ class CUiServices;
 
 // One hit. Values hold the bytes of the hit width (1, 2, 4 or 8), zero-extended.
 struct SearchHit {
-  uint32_t address;   // 0: deleted by a narrowing search
-  uint64_t previous;  // the value seen by the last search or refresh
-  uint64_t recorded;  // the snapshot's value, or the value a value search found
+  TargetAddress address;  // 0: deleted by a narrowing search
+  uint64_t previous;      // the value seen by the last search or refresh
+  uint64_t recorded;      // the snapshot's value, or the value a value search found
 };
 
 // Refuses a text that is no number where a number is needed (UTF-8).
@@ -65,8 +66,8 @@ enum class SearchOutcome {
 
 // One row of the hit list as the search window shows it.
 struct HitRow {
-  uint32_t address = 0;
-  std::string addressText;   // "%08X"
+  TargetAddress address = 0;
+  std::string addressText;   // AddressText
   std::string recordedText;  // by the format
   std::string valueText;     // the refreshed value, by the format
 };
@@ -96,7 +97,7 @@ class CSearchEngine {
   void ResetHits();
   void FreeSnapshot();
   // Writes the low bytes of value at the hit width.
-  bool WriteValue(uint32_t address, uint64_t value);
+  bool WriteValue(TargetAddress address, uint64_t value);
 
   const std::vector<SearchHit>& Hits() const { return hits_; }
   int32_t HitCount() const { return static_cast<int32_t>(hits_.size()); }
@@ -112,7 +113,7 @@ class CSearchEngine {
   void SetShareCount(size_t shares) { shareCount_ = shares; }
 
   // Called after every snapshot block with the end address of the block.
-  std::function<void(uint32_t blockEnd)> snapshotProgress;
+  std::function<void(TargetAddress blockEnd)> snapshotProgress;
   // Where read failures inside a search go; never shown to the user.
   std::function<void(const char* text)> debugOutput;
 
@@ -130,8 +131,8 @@ class CSearchEngine {
 
  private:
   struct Region {
-    uint32_t base;
-    uint32_t length;
+    TargetAddress base;
+    uint64_t length;
   };
   // Calls visit(region) for each committed region of [start, end) until it returns false.
   template <typename Visit>
@@ -142,7 +143,7 @@ class CSearchEngine {
   SpareBuffers TakeFullBlockBuffers();
   // Appends a block, in a spare buffer when one fits; false when no memory
   // could be had.
-  bool AddBlock(uint32_t address, uint32_t size, SpareBuffers& spare);
+  bool AddBlock(TargetAddress address, uint32_t size, SpareBuffers& spare);
   // Fills the snapshot's blocks from first on, which follow each other in
   // the target: with one read, else block by block up to the first that
   // cannot be read, which is dropped with those after it (then false).
@@ -177,7 +178,7 @@ class CSearchEngine {
   // Scans the regions for the value; false when the hit limit was passed.
   template <typename T, typename Test>
   bool ScanRegionsForValue(const std::vector<Region>& regions, const Test& test, uint32_t step);
-  bool ReadTarget(uint32_t address, void* dest, size_t length);
+  bool ReadTarget(TargetAddress address, void* dest, size_t length);
   void ShowMessage(const std::string& text);
   void ShowHitCount();
   void Debug(const char* text);

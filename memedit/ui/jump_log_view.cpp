@@ -22,7 +22,7 @@ QString CJumpLogView::CellText(int row, int column) const {
   const JumpLogEntry& entry = state_.jumpLog[static_cast<size_t>(row)];
   switch (column) {
     case kColumnAddress:
-      return QString::asprintf("%08X", entry.address);
+      return QString::fromStdString(AddressText(entry.address));
     case kColumnKind: {
       const auto named = namedKinds_.find(row);
       return named != namedKinds_.end() ? named->second
@@ -33,7 +33,7 @@ QString CJumpLogView::CellText(int row, int column) const {
   }
 }
 
-std::optional<uint32_t> CJumpLogView::AddressOf(int row) const {
+std::optional<TargetAddress> CJumpLogView::AddressOf(int row) const {
   if (row < 0 || row >= static_cast<int>(state_.jumpLog.size())) return std::nullopt;
   return state_.jumpLog[static_cast<size_t>(row)].address;
 }

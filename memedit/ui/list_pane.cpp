@@ -16,7 +16,7 @@ constexpr std::array kListCommands = {kIdMarkName, kIdMarkMoveUp, kIdMarkMoveDow
 
 CListPane::CListPane(QWidget* parent) : CListEditView(parent) {
   connect(this, &CListEditView::rowActivated, this, [this](int row) {
-    const std::optional<uint32_t> address = AddressOf(row);
+    const std::optional<TargetAddress> address = AddressOf(row);
     if (frame_ && address) frame_->OnMemEditGoto(*address, 0);
   });
 }

@@ -24,7 +24,7 @@ class CListPane : public CListEditView, public CMemEditPane {
 
  protected:
   // The entry behind a row.
-  virtual std::optional<uint32_t> AddressOf(int row) const = 0;
+  virtual std::optional<TargetAddress> AddressOf(int row) const = 0;
   // Exchanges the entry with its neighbour; false when there is none.
   virtual bool MoveEntry(int row, bool up) = 0;
   virtual bool DeleteEntry(int row) = 0;

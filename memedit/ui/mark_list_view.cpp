@@ -23,11 +23,11 @@ int CMarkListView::EntryCount() const {
 
 QString CMarkListView::CellText(int row, int column) const {
   const MarkEntry& mark = state_.marks[static_cast<size_t>(row)];
-  if (column == kColumnAddress) return QString::asprintf("%08X", mark.address);
+  if (column == kColumnAddress) return QString::fromStdString(AddressText(mark.address));
   return QString::fromStdString(Cp932ToUtf8(mark.name));
 }
 
-std::optional<uint32_t> CMarkListView::AddressOf(int row) const {
+std::optional<TargetAddress> CMarkListView::AddressOf(int row) const {
   if (row < 0 || row >= static_cast<int>(state_.marks.size())) return std::nullopt;
   return state_.marks[static_cast<size_t>(row)].address;
 }

@@ -25,7 +25,7 @@ class CMarkListView : public CListPane {
  protected:
   int EntryCount() const override;
   QString CellText(int row, int column) const override;
-  std::optional<uint32_t> AddressOf(int row) const override;
+  std::optional<TargetAddress> AddressOf(int row) const override;
   bool MoveEntry(int row, bool up) override;
   bool DeleteEntry(int row) override;
   void OnName(int row) override;

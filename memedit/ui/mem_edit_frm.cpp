@@ -472,7 +472,7 @@ void CMemEditFrm::UpdateTitle() {
   if (title != windowTitle()) setWindowTitle(title);
 }
 
-void CMemEditFrm::OnMemEditGoto(uint32_t address, int flags) {
+void CMemEditFrm::OnMemEditGoto(TargetAddress address, int flags) {
   hexView_->GoTo(address);
   if (flags & kGotoActivateView) {
     hexView_->setFocus();
@@ -488,7 +488,7 @@ void CMemEditFrm::OnMemEditStatus(int pane, const QString& text) {
   if (pane == 0 || pane == 1) statusPanes_[pane]->setText(text);
 }
 
-bool CMemEditFrm::OnMemEditWrite(uint32_t address, const std::vector<uint8_t>& bytes) {
+bool CMemEditFrm::OnMemEditWrite(TargetAddress address, const std::vector<uint8_t>& bytes) {
   return hexView_->WriteChange(address, bytes);
 }
 
@@ -520,6 +520,11 @@ CMemEditFrm::SaveResult CMemEditFrm::SaveMarkListAs() {
 }
 
 CMemEditFrm::SaveResult CMemEditFrm::WriteMarks(const std::string& path) {
+  const std::string question = UnstorableMarksQuestion(state_.marks);
+  if (!question.empty() && ui_.ShowMessage(question, MessageButtons::YesNo,
+                                           MessageIcon::Question) != MessageAnswer::Yes) {
+    return SaveResult::kCancelled;
+  }
   if (state_.WriteMarkFile(path)) return SaveResult::kSaved;
   ui_.ShowMessage(kMsgSaveFailed);
   return SaveResult::kFailed;

@@ -65,9 +65,9 @@ class CMemEditFrm : public QMainWindow, public CMemEditFrameLink {
   bool RealTimeUpdate() const { return realTimeUpdate_; }
 
   // CMemEditFrameLink
-  void OnMemEditGoto(uint32_t address, int flags) override;
+  void OnMemEditGoto(TargetAddress address, int flags) override;
   void OnMemEditStatus(int pane, const QString& text) override;
-  bool OnMemEditWrite(uint32_t address, const std::vector<uint8_t>& bytes) override;
+  bool OnMemEditWrite(TargetAddress address, const std::vector<uint8_t>& bytes) override;
 
   // Where the structure definition file last opened is remembered (a file
   // holding its path); the file it names is opened again now. A file that
@@ -76,7 +76,7 @@ class CMemEditFrm : public QMainWindow, public CMemEditFrameLink {
   void RememberStructFileIn(const std::string& memoryPath);
 
   // Opens the pointer search for the value at an address (set by the owner).
-  std::function<void(uint32_t address)> openPointerScan;
+  std::function<void(TargetAddress address)> openPointerScan;
 
   // Showing is refused while no target is attached.
   void setVisible(bool visible) override;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "process/target_address.h"
+
 class QString;
 
 // Every pane of the memory editor (the hex view, the mark list, the jump log
@@ -29,12 +31,12 @@ class CMemEditFrameLink {
  public:
   virtual ~CMemEditFrameLink() = default;
   // Go-to request: the hex view goes to address; flags are kGoto* of mem_edit_ids.h.
-  virtual void OnMemEditGoto(uint32_t address, int flags) = 0;
+  virtual void OnMemEditGoto(TargetAddress address, int flags) = 0;
   // Status request: status pane 0 or 1 shows text at once.
   virtual void OnMemEditStatus(int pane, const QString& text) = 0;
   // Write request: the hex view writes bytes at address as one change of its
   // own, which its undo takes back; false when nothing was written.
-  virtual bool OnMemEditWrite(uint32_t /*address*/, const std::vector<uint8_t>& /*bytes*/) {
+  virtual bool OnMemEditWrite(TargetAddress /*address*/, const std::vector<uint8_t>& /*bytes*/) {
     return false;
   }
 };

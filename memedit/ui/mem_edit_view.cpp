@@ -18,6 +18,7 @@
 #include "memedit/ui/mem_edit_ids.h"
 #include "platform/text_codec.h"
 #include "process/process_services.h"
+#include "process/range_choices.h"
 #include "search/ui/value_input_dlg.h"
 
 namespace {
@@ -57,6 +58,11 @@ CHexLayout MeasureLayout(const QFont& font) {
 
 QString HexText(const char* format, unsigned value) {
   return QString::asprintf(format, value);
+}
+
+// A row's address and the blank after it, as its column shows them.
+QString RowAddressText(TargetAddress address) {
+  return QString::fromStdString(AddressText(address) + ' ');
 }
 
 struct MenuItem {
@@ -132,13 +138,13 @@ void CMemEditView::SetPanes(CMemEditPane* markList, CMemEditPane* jumpLog) {
 
 // Operations of the other windows.
 
-void CMemEditView::GoTo(uint32_t address) {
+void CMemEditView::GoTo(TargetAddress address) {
   model_.GoTo(address);
   model_.Reread();
   Repaint();
 }
 
-bool CMemEditView::WriteChange(uint32_t address, const std::vector<uint8_t>& bytes) {
+bool CMemEditView::WriteChange(TargetAddress address, const std::vector<uint8_t>& bytes) {
   const bool written = model_.WriteChange(address, bytes);
   Repaint();
   return written;
@@ -154,7 +160,7 @@ void CMemEditView::ResetChanges() {
   Repaint();
 }
 
-uint32_t CMemEditView::CaretAddress() const {
+TargetAddress CMemEditView::CaretAddress() const {
   return model_.Caret();
 }
 
@@ -213,9 +219,16 @@ void CMemEditView::JumpToTypedAddress() {
   if (!model_.HasTarget()) return;
   CValueInputDlg dialog(CValueInputDlg::kHex, this);
   dialog.SetTitle("アドレス入力");
-  dialog.SetValue(static_cast<int32_t>(model_.Caret()));
+  dialog.SetNumberText(AddressText(model_.Caret()));
+  std::vector<std::pair<std::string, std::string>> places;
+  const uint64_t base = state_.ProcessHandle()->WindowBase();
+  for (const RangeChoice& choice : ReadRangeChoices(Engine().attachedPid, base)) {
+    places.emplace_back(choice.label + "  0x" + AddressText(choice.start),
+                        AddressText(choice.start));
+  }
+  dialog.SetChoices(places);
   if (dialog.exec() != QDialog::Accepted) return;
-  model_.JumpToAddress(static_cast<uint32_t>(dialog.Value()));
+  model_.JumpToAddress(ParseAddressText(dialog.TypedText()));
   RefreshJumpLog();
 }
 
@@ -381,6 +394,10 @@ void CMemEditView::DrawCells(QPainter& painter, int cell, int row, const QString
 
 void CMemEditView::PaintImage() {
   if (!model_.HasTarget() || image_.isNull()) return;
+  // The address column is as wide as the highest address shown needs.
+  if (layout_.FitAddressesUpTo(model_.Top() + 16 * uint64_t(model_.Rows() - 1))) {
+    image_ = QImage(layout_.ImageWidth(), image_.height(), QImage::Format_RGB32);
+  }
   image_.fill(Qt::white);
   QPainter painter(&image_);
   painter.setFont(font_);
@@ -395,23 +412,23 @@ void CMemEditView::PaintImage() {
 
 // The address column and the column headers, the caret's row and column in yellow.
 void CMemEditView::PaintHeader(QPainter& painter) {
-  const int addressCell = -CHexLayout::kAddressCells;
+  const int addressCell = -layout_.AddressCells();
   DrawCells(painter, addressCell, 0, QStringLiteral(" Address "), kBlack);
   const int addressRows = layout_.AddressRows(model_.Rows(), image_.height());
-  painter.fillRect(0, layout_.RowY(0), CHexLayout::kAddressCells * layout_.CellWidth(),
+  painter.fillRect(0, layout_.RowY(0), layout_.AddressCells() * layout_.CellWidth(),
                    addressRows * layout_.CellHeight(), ToQColor(kGray));
   for (int r = 0; r < addressRows; ++r) {
-    glyphs_.AddText(addressCell, r + 1, HexText("%08X ", model_.Top() + 16 * r));
+    glyphs_.AddText(addressCell, r + 1, RowAddressText(model_.Top() + 16 * uint64_t(r)));
   }
   glyphs_.Draw(painter, ToQColor(kWhite));
   const bool caretShown = model_.IsCaretVisible();
-  const uint32_t caretOffset = model_.Caret() - model_.Top();
+  const uint64_t caretOffset = model_.Caret() - model_.Top();
   const int caretRow = static_cast<int>(caretOffset / 16);
   const int caretColumn = static_cast<int>(caretOffset % 16);
   if (caretShown) {
-    FillCells(painter, addressCell, caretRow + 1, CHexLayout::kAddressCells, kYellow);
-    DrawCells(painter, addressCell, caretRow + 1, HexText("%08X ", model_.Top() + 16 * caretRow),
-              kBlack);
+    FillCells(painter, addressCell, caretRow + 1, layout_.AddressCells(), kYellow);
+    DrawCells(painter, addressCell, caretRow + 1,
+              RowAddressText(model_.Top() + 16 * uint64_t(caretRow)), kBlack);
   }
 
   FillCells(painter, 0, 0, 48, kGray);
@@ -466,7 +483,7 @@ void CMemEditView::PaintMarks(QPainter& painter) {
 
 void CMemEditView::PaintCaret(QPainter& painter) {
   if (!model_.IsCaretVisible()) return;
-  const uint32_t offset = model_.Caret() - model_.Top();
+  const uint64_t offset = model_.Caret() - model_.Top();
   const int column = static_cast<int>(offset % 16);
   const int cell = model_.IsCharMode()    ? layout_.CharCell(column)
                    : model_.IsHighDigit() ? layout_.HexByteCell(column) + 1

@@ -38,14 +38,14 @@ class CMemEditView : public QWidget, public CMemEditPane {
   void SetPanes(CMemEditPane* markList, CMemEditPane* jumpLog);
 
   // Caret to address, scrolled into view, window re-read, repainted.
-  void GoTo(uint32_t address);
+  void GoTo(TargetAddress address);
   // Re-reads the window at the same base (change reference unchanged) and repaints.
   void Reread();
   // Makes the change reference a copy of the window: every byte shows black.
   void ResetChanges();
-  uint32_t CaretAddress() const;
+  TargetAddress CaretAddress() const;
   // Writes bytes at address as one change of this view, which undo takes back.
-  bool WriteChange(uint32_t address, const std::vector<uint8_t>& bytes);
+  bool WriteChange(TargetAddress address, const std::vector<uint8_t>& bytes);
 
   // CMemEditPane
   void OnMemEditRefresh() override;

@@ -127,7 +127,7 @@ void CStructEditView::ShowValues() {
 
 void CStructEditView::Activate(int row) {
   if (row < 0 || row >= static_cast<int>(state_.structRows.size())) return;
-  const uint32_t address = model_.Activate(static_cast<size_t>(row));
+  const TargetAddress address = model_.Activate(static_cast<size_t>(row));
   if (frame_) frame_->OnMemEditGoto(address, 0);
 }
 
@@ -153,7 +153,7 @@ bool CStructEditView::EditValue(int row, const std::string& text) {
     ui_.ShowMessage(message);
     return false;
   }
-  const uint32_t address = model_.RowAddress(static_cast<size_t>(row));
+  const TargetAddress address = model_.RowAddress(static_cast<size_t>(row));
   const bool written = frame_ && frame_->OnMemEditWrite(address, bytes);
   RefreshValues();
   return written;

@@ -40,8 +40,8 @@ Widget* Named(Widget* widget, int id) {
   return widget;
 }
 
-QString Hex8(uint32_t value) {
-  return QString::asprintf("%08X", value);
+QString AddressField(TargetAddress address) {
+  return QString::fromStdString(AddressText(address));
 }
 
 // "N件のチェーンが…", noting when the list shows only its first rows.
@@ -74,7 +74,7 @@ CPointerScanDlg::~CPointerScanDlg() {
 
 void CPointerScanDlg::BuildControls() {
   address_ = Named(new QLineEdit, kIdAddress);
-  address_->setMaxLength(15);
+  address_->setMaxLength(kAddressDigits + 2);  // "0x" may come first
   depth_ = Named(new QSpinBox, kIdDepth);
   depth_->setRange(1, kMaxChainDepth);
   depth_->setValue(PointerScanParams::kDefaultDepth);
@@ -157,8 +157,8 @@ void CPointerScanDlg::LayOut() {
   resize(ScaledSize(*this, 620, 420));
 }
 
-void CPointerScanDlg::SetAddress(uint32_t address) {
-  address_->setText(Hex8(address));
+void CPointerScanDlg::SetAddress(TargetAddress address) {
+  address_->setText(AddressField(address));
 }
 
 std::optional<CPointerScanDlg::Target> CPointerScanDlg::OpenTarget() {
@@ -189,7 +189,7 @@ void CPointerScanDlg::OnScan() {
   std::optional<Target> target = RequireTarget();
   if (!target) return;
   PointerScanParams params;
-  params.target = ParseHexText(address_->text().toStdString());
+  params.target = ParseAddressText(address_->text().toStdString());
   params.maxDepth = depth_->value();
   params.maxOffset = maxOffset;
   auto result = std::make_shared<PointerScanResult>();
@@ -220,7 +220,7 @@ void CPointerScanDlg::OnRescan() {
   std::optional<Target> target = RequireTarget();
   if (!target) return;
   RescanCriterion criterion;
-  criterion.address = ParseHexText(address_->text().toStdString());
+  criterion.address = ParseAddressText(address_->text().toStdString());
   if (byValue_->isChecked()) {
     const std::string text = value_->text().toStdString();
     criterion.kind = RescanCriterion::Kind::kValue;
@@ -298,8 +298,9 @@ void CPointerScanDlg::ShowChains() {
     const PointerChain& chain = chains_.chains[static_cast<size_t>(row)];
     QString address;
     QString value;
-    if (std::optional<uint32_t> at = follower ? follower->Follow(chains_, chain) : std::nullopt) {
-      address = Hex8(*at);
+    if (std::optional<TargetAddress> at =
+            follower ? follower->Follow(chains_, chain) : std::nullopt) {
+      address = AddressField(*at);
       int32_t now = 0;
       value = shownTarget_->handle->Read(*at, &now, sizeof now) ? QString::number(now)
                                                                 : QStringLiteral("??");
@@ -352,7 +353,7 @@ void CPointerScanDlg::OnShowInMemEdit() {
   const PointerChain* chain = SelectedChain();
   std::optional<Target> target = chain ? OpenTarget() : std::nullopt;
   if (!target) return;
-  std::optional<uint32_t> at = FollowChain(*target->handle, target->layout, chains_, *chain);
+  std::optional<TargetAddress> at = FollowChain(*target->handle, target->layout, chains_, *chain);
   if (at && openAt) openAt(*at);
 }
 

@@ -65,10 +65,10 @@ class CPointerScanDlg : public QDialog {
   ~CPointerScanDlg() override;
 
   // Fills in the address of the value sought.
-  void SetAddress(uint32_t address);
+  void SetAddress(TargetAddress address);
 
   // Shows the memory editor at an address (set by the owner).
-  std::function<void(uint32_t address)> openAt;
+  std::function<void(TargetAddress address)> openAt;
   // A code was added to the engine's list (set by the owner).
   std::function<void(int row)> codeAdded;
 

@@ -21,6 +21,7 @@
 #include "platform/ui/font_scale.h"
 #include "platform/ui_services.h"
 #include "process/process_services.h"
+#include "process/range_choices.h"
 #include "search/ui/value_input_dlg.h"
 #include "search/value_text.h"
 
@@ -44,8 +45,9 @@ const char kMsgWriteFailed[] = "メモリ書き込みに失敗しました。"; 
 
 // The end address field's text before any snapshot.
 constexpr uint32_t kDefaultEnd = 0x3000000;
-// How much of a field's text an action takes.
-constexpr int kAddressTextLength = 15;
+// How much of a field's text an action takes: an address of up to sixteen
+// digits, which may be written after "0x".
+constexpr int kAddressTextLength = kAddressDigits + 2;
 constexpr size_t kValueBufferSize = 64;
 constexpr int kActivatedAddressLength = 31;
 constexpr int kClipboardLimit = 0xC000;
@@ -53,8 +55,8 @@ constexpr int kProgressPaintMs = 16;
 // Room beside a value's text in its column.
 constexpr int kCellMargin = 12;
 
-QString Hex8(uint32_t value) {
-  return QStringLiteral("%1").arg(value, 8, 16, QLatin1Char('0')).toUpper();
+QString AddressField(TargetAddress address) {
+  return QString::fromStdString(AddressText(address));
 }
 
 template <typename Widget>
@@ -82,7 +84,7 @@ int32_t ShownValue(const QString& text, int32_t format) {
   }
 }
 
-std::string AddressText(const QLineEdit* field) {
+std::string FieldText(const QLineEdit* field) {
   return field->text().left(kAddressTextLength).toStdString();
 }
 
@@ -95,10 +97,10 @@ CSearchDlg::CSearchDlg(CCodeEngine& engine, QWidget* parent) : QDialog(parent), 
   LayOut();
 
   CSearchEngine& search = engine_.search;
-  start_->setText(Hex8(engine_.ProcessServices().LowestApplicationAddress()));
-  end_->setText(Hex8(kDefaultEnd));
-  search.snapshotProgress = [this](uint32_t blockEnd) {
-    end_->setText(Hex8(blockEnd));
+  start_->setText(AddressField(engine_.ProcessServices().LowestApplicationAddress()));
+  end_->setText(AddressField(kDefaultEnd));
+  search.snapshotProgress = [this](TargetAddress blockEnd) {
+    end_->setText(AddressField(blockEnd));
     // Painting every block would cost more than reading it: once a frame is enough.
     if (!progressPainted_.isValid() || progressPainted_.elapsed() >= kProgressPaintMs) {
       end_->repaint();
@@ -115,6 +117,7 @@ CSearchDlg::CSearchDlg(CCodeEngine& engine, QWidget* parent) : QDialog(parent), 
     UpdateList();
   }
   searchedExe_ = engine_.attachedExe;
+  FillRangeChoices();
   connect(&hideTimer_, &QTimer::timeout, this, [this] {
     if (!engine_.ProcessHandle()) {
       close();
@@ -155,6 +158,9 @@ void CSearchDlg::BuildControls() {
 
   start_ = WithId(new QLineEdit(this), kIdStart);
   end_ = WithId(new QLineEdit(this), kIdEnd);
+  rangeChoice_ = WithId(new QComboBox(this), kIdRangeChoice);
+  rangeChoice_->setPlaceholderText(QStringLiteral("範囲を選ぶ"));
+  connect(rangeChoice_, &QComboBox::activated, this, &CSearchDlg::OnRangeChosen);
   snapshotButton_ = WithId(new QPushButton(QStringLiteral("記憶"), this), kIdSnapshot);
   width_ = WithId(new QComboBox(this), kIdWidth);
   Fill(width_, kWidths);
@@ -191,9 +197,9 @@ void CSearchDlg::BuildControls() {
             id == kCmdRewrite ? &CSearchDlg::OnRewrite : &CSearchDlg::OnCopyAddress);
   }
 
-  QWidget* order[] = {hitList_,     start_,       end_,    snapshotButton_, width_,
-                      format_,      valueGiven_,  value_,  condition_,      searchButton_,
-                      resetButton_, closeButton_, delayed_};
+  QWidget* order[] = {hitList_,      start_,       end_,         rangeChoice_, snapshotButton_,
+                      width_,        format_,      valueGiven_,  value_,       condition_,
+                      searchButton_, resetButton_, closeButton_, delayed_};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -203,9 +209,12 @@ void CSearchDlg::LayOut() {
   rangeFields->addWidget(start_);
   rangeFields->addWidget(new QLabel(QStringLiteral("～"), range));
   rangeFields->addWidget(end_);
+  auto* rangeButtons = new QHBoxLayout;
+  rangeButtons->addWidget(rangeChoice_, 1);
+  rangeButtons->addWidget(snapshotButton_);
   auto* rangeBox = new QVBoxLayout(range);
   rangeBox->addLayout(rangeFields);
-  rangeBox->addWidget(snapshotButton_, 0, Qt::AlignRight);
+  rangeBox->addLayout(rangeButtons);
 
   auto* type = new QGroupBox(QStringLiteral("サーチの型"), this);
   auto* typeBox = new QHBoxLayout(type);
@@ -274,17 +283,43 @@ void CSearchDlg::StartAfreshForAnotherProgram() {
   if (attached.empty() || attached == searchedExe_) return;
   const bool anotherProgram = !searchedExe_.empty();
   searchedExe_ = attached;
+  FillRangeChoices();
   if (!anotherProgram) return;
   OnReset();
   engine_.search.FreeSnapshot();
   snapshotTaken_ = false;
 }
 
+std::vector<RangeChoice> CSearchDlg::RangeChoices() const {
+  const std::shared_ptr<CProcessHandle>& target = engine_.ProcessHandle();
+  if (!target) return {};
+  return ReadRangeChoices(engine_.attachedPid, target->WindowBase());
+}
+
+void CSearchDlg::FillRangeChoices() {
+  rangeChoice_->clear();
+  for (const RangeChoice& choice : RangeChoices()) {
+    rangeChoice_->addItem(QString::fromStdString(choice.label));
+  }
+  rangeChoice_->setCurrentIndex(-1);
+}
+
+void CSearchDlg::OnRangeChosen(int index) {
+  const std::string label = rangeChoice_->itemText(index).toStdString();
+  for (const RangeChoice& choice : RangeChoices()) {
+    if (choice.label != label) continue;
+    start_->setText(AddressField(choice.start));
+    end_->setText(AddressField(choice.end));
+    break;
+  }
+  FillRangeChoices();
+}
+
 void CSearchDlg::OnSnapshot() {
   StartAfreshForAnotherProgram();
   OnReset();
-  const std::string start = AddressText(start_);
-  const std::string end = AddressText(end_);
+  const std::string start = FieldText(start_);
+  const std::string end = FieldText(end_);
   engine_.search.TakeSnapshot(start, end);
   snapshotTaken_ = true;
 }
@@ -306,8 +341,8 @@ void CSearchDlg::OnSearch() {
   params.width = hitListActive_ ? widthIndex_ : width_->currentIndex();
   params.format = hitListActive_ ? formatIndex_ : format_->currentIndex();
   params.condition = condition_->currentIndex();
-  params.startText = AddressText(start_);
-  params.endText = AddressText(end_);
+  params.startText = FieldText(start_);
+  params.endText = FieldText(end_);
   if (!hitListActive_) {
     widthIndex_ = params.width;
     formatIndex_ = params.format;
@@ -382,7 +417,7 @@ void CSearchDlg::ShowHitMenu(const QPoint& pos) {
 void CSearchDlg::OnRewrite() {
   const std::optional<int> row = SelectedRow();
   if (!row) return;
-  const uint32_t address = ParseHexText(CellText(*row, kColumnAddress).toStdString());
+  const TargetAddress address = ParseAddressText(CellText(*row, kColumnAddress).toStdString());
   if (CSearchEngine::IsWideType(widthIndex_, formatIndex_)) {
     RewriteWide(address, CellText(*row, kColumnValue).toStdString());
     return;
@@ -393,7 +428,7 @@ void CSearchDlg::OnRewrite() {
   WriteAndUpdate(address, static_cast<uint32_t>(input.Value()));
 }
 
-void CSearchDlg::RewriteWide(uint32_t address, const std::string& shown) {
+void CSearchDlg::RewriteWide(TargetAddress address, const std::string& shown) {
   const bool isFloat = formatIndex_ == kFormatFloat;
   CValueInputDlg input(
       isFloat ? CValueInputDlg::kDecimal : CValueInputDlg::kDecimal | CValueInputDlg::kHex, this);
@@ -413,7 +448,7 @@ void CSearchDlg::RewriteWide(uint32_t address, const std::string& shown) {
   WriteAndUpdate(address, *value);
 }
 
-void CSearchDlg::WriteAndUpdate(uint32_t address, uint64_t value) {
+void CSearchDlg::WriteAndUpdate(TargetAddress address, uint64_t value) {
   if (!engine_.search.WriteValue(address, value)) {
     engine_.UiServices().ShowMessage(kMsgWriteFailed);
   }
@@ -429,5 +464,5 @@ void CSearchDlg::OnCopyAddress() {
 
 void CSearchDlg::OnHitActivated(int row) {
   const QString text = CellText(row, kColumnAddress).left(kActivatedAddressLength);
-  if (openAt) openAt(ParseHexText(text.toStdString()));
+  if (openAt) openAt(ParseAddressText(text.toStdString()));
 }

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "process/range_choices.h"
+#include "process/target_address.h"
+
 struct HitRow;
 class CCodeEngine;
 class CCp932LineEdit;
@@ -46,6 +49,7 @@ class CSearchDlg : public QDialog {
     kIdSearch = 1042,
     kIdReset = 1043,
     kIdDelayed = 1099,
+    kIdRangeChoice = 1100,
   };
   // Commands of menu 103; also the object names of its actions.
   enum Command { kCmdRewrite = 2000, kCmdCopyAddress = 2001 };
@@ -57,7 +61,7 @@ class CSearchDlg : public QDialog {
   ~CSearchDlg() override;
 
   // Opens the memory editor at a hit's address (set by the owner).
-  std::function<void(uint32_t address)> openAt;
+  std::function<void(TargetAddress address)> openAt;
 
   QTableWidget* HitList() const { return hitList_; }
   QMenu* HitMenu() const { return hitMenu_; }
@@ -83,13 +87,18 @@ class CSearchDlg : public QDialog {
   // The value columns grow so that no listed value is cut.
   void WidenValueColumns(const std::vector<HitRow>& rows);
   // Rewrites a 64-bit or floating point hit from a checked number text.
-  void RewriteWide(uint32_t address, const std::string& shown);
-  void WriteAndUpdate(uint32_t address, uint64_t value);
+  void RewriteWide(TargetAddress address, const std::string& shown);
+  void WriteAndUpdate(TargetAddress address, uint64_t value);
   void ClearRows();
   void SetTypeListsEnabled(bool enabled);
   // A snapshot and hits of one program mean nothing in another: when the
   // attached program's name changes, they go and the search starts afresh.
   void StartAfreshForAnotherProgram();
+  // The named ranges of the target; choosing one fills in start and end
+  // with where that range lies at that moment.
+  std::vector<RangeChoice> RangeChoices() const;
+  void FillRangeChoices();
+  void OnRangeChosen(int index);
   std::optional<int> SelectedRow() const;
   QString CellText(int row, int column) const;
 
@@ -105,6 +114,7 @@ class CSearchDlg : public QDialog {
   QTableWidget* hitList_ = nullptr;
   QLineEdit* start_ = nullptr;
   QLineEdit* end_ = nullptr;
+  QComboBox* rangeChoice_ = nullptr;
   QPushButton* snapshotButton_ = nullptr;
   QComboBox* width_ = nullptr;
   QComboBox* format_ = nullptr;

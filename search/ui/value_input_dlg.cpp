@@ -48,9 +48,20 @@ CValueInputDlg::CValueInputDlg(unsigned formats, QWidget* parent) : QDialog(pare
   connect(buttons, &QDialogButtonBox::accepted, this, &CValueInputDlg::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &CValueInputDlg::reject);
 
+  choices_ = new QComboBox(this);
+  choices_->setObjectName(QString::number(kIdChoices));
+  choices_->setPlaceholderText(QStringLiteral("候補から選ぶ"));
+  choices_->hide();
+  connect(choices_, &QComboBox::activated, this, [this](int index) {
+    input_->setText(choices_->itemData(index).toString());
+    input_->selectAll();
+    input_->setFocus();
+  });
+
   auto* body = new QVBoxLayout(this);
   body->addWidget(formatList_);
   body->addWidget(input_);
+  body->addWidget(choices_);
   body->addWidget(buttons);
   ShowInput();
   input_->setFocus();
@@ -78,6 +89,15 @@ void CValueInputDlg::SetNumberText(const std::string& utf8) {
 
 void CValueInputDlg::SetTitle(const std::string& title) {
   if (!title.empty()) setWindowTitle(QString::fromStdString(title));
+}
+
+void CValueInputDlg::SetChoices(const std::vector<std::pair<std::string, std::string>>& choices) {
+  choices_->clear();
+  for (const auto& [label, text] : choices) {
+    choices_->addItem(QString::fromStdString(label), QString::fromStdString(text));
+  }
+  choices_->setCurrentIndex(-1);
+  choices_->setVisible(!choices.empty());
 }
 
 void CValueInputDlg::ShowInput() {

@@ -23,7 +23,7 @@ class CValueInputDlg : public QDialog {
  public:
   // The formats a caller can offer; they are listed in this order.
   enum Format : unsigned { kDecimal = 1, kHex = 2, kString = 4 };
-  enum Control { kIdOk = 1, kIdCancel = 2, kIdFormat = 1046, kIdInput = 1047 };
+  enum Control { kIdOk = 1, kIdCancel = 2, kIdFormat = 1046, kIdInput = 1047, kIdChoices = 1048 };
   static constexpr int kTemplateId = 204;  // also the dialog's object name
 
   // formats: a combination of Format bits. The first one offered is selected.
@@ -38,6 +38,9 @@ class CValueInputDlg : public QDialog {
   void SetText(const std::string& cp932);
   // UTF-8; an empty title keeps "数値を入力".
   void SetTitle(const std::string& title);
+  // Offers named texts (UTF-8: label, text) in a list under the field;
+  // choosing one puts its text into the field.
+  void SetChoices(const std::vector<std::pair<std::string, std::string>>& choices);
 
   // After OK: the format that was selected, and its answer.
   Format SelectedFormat() const;
@@ -56,4 +59,5 @@ class CValueInputDlg : public QDialog {
   std::vector<Format> offered_;
   QComboBox* formatList_ = nullptr;
   CCp932LineEdit* input_ = nullptr;
+  QComboBox* choices_ = nullptr;
 };

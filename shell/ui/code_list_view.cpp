@@ -393,17 +393,17 @@ void CCodeListView::OnMemoryEditor() {
 void CCodeListView::OnSearch() {
   if (!searchDlg_) {
     searchDlg_ = new CSearchDlg(engine_, &frame_);
-    searchDlg_->openAt = [this](uint32_t address) { OpenMemEditAt(address, kJumpFromSearch); };
+    searchDlg_->openAt = [this](TargetAddress address) { OpenMemEditAt(address, kJumpFromSearch); };
   }
   searchDlg_->showNormal();
   searchDlg_->raise();
   searchDlg_->activateWindow();
 }
 
-void CCodeListView::OpenPointerScan(std::optional<uint32_t> address) {
+void CCodeListView::OpenPointerScan(std::optional<TargetAddress> address) {
   if (!pointerScanDlg_) {
     pointerScanDlg_ = new CPointerScanDlg(engine_, &frame_);
-    pointerScanDlg_->openAt = [this](uint32_t at) { OpenMemEditAt(at, kJumpFromPointerScan); };
+    pointerScanDlg_->openAt = [this](TargetAddress at) { OpenMemEditAt(at, kJumpFromPointerScan); };
     pointerScanDlg_->codeAdded = [this](int row) {
       RefreshCodeList();
       SelectRow(row);
@@ -415,13 +415,13 @@ void CCodeListView::OpenPointerScan(std::optional<uint32_t> address) {
   pointerScanDlg_->activateWindow();
 }
 
-std::optional<uint32_t> CCodeListView::AddressInFocus() const {
+std::optional<TargetAddress> CCodeListView::AddressInFocus() const {
   if (searchDlg_ && searchDlg_->isVisible()) {
     const QTableWidget* hits = searchDlg_->HitList();
     const QModelIndexList selected = hits->selectionModel()->selectedRows();
     if (!selected.isEmpty()) {
       const QTableWidgetItem* item = hits->item(selected.first().row(), CSearchDlg::kColumnAddress);
-      if (item) return ParseHexText(item->text().toStdString());
+      if (item) return ParseAddressText(item->text().toStdString());
     }
   }
   auto* memEdit = dynamic_cast<CMemEditFrm*>(frame_.MemEditFrame());
@@ -429,7 +429,7 @@ std::optional<uint32_t> CCodeListView::AddressInFocus() const {
   return std::nullopt;
 }
 
-void CCodeListView::OpenMemEditAt(uint32_t address, uint8_t kind) {
+void CCodeListView::OpenMemEditAt(TargetAddress address, uint8_t kind) {
   if (QWidget* memEditFrame = frame_.MemEditFrame()) {
     if (auto* link = dynamic_cast<CMemEditFrameLink*>(memEditFrame)) {
       link->OnMemEditGoto(address, kGotoForeground | kGotoActivateView);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/code_status_sink.h"
+#include "process/target_address.h"
 #include "shell/code_list_commands.h"
 
 class CCodeEngine;
@@ -49,7 +50,7 @@ class CCodeListView : public QWidget, public CCodeStatusSink {
   // The pointer search window, once it has been opened.
   CPointerScanDlg* PointerScanDlg() const { return pointerScanDlg_; }
   // Opens the pointer search, with the address filled in when one is given.
-  void OpenPointerScan(std::optional<uint32_t> address);
+  void OpenPointerScan(std::optional<TargetAddress> address);
 
  signals:
   // The user asked for the menu of code commands at a screen position.
@@ -79,9 +80,9 @@ class CCodeListView : public QWidget, public CCodeStatusSink {
   void OnSearch();
   void OnReadMe();
   // Shows the memory editor at an address and logs the jump as of kind.
-  void OpenMemEditAt(uint32_t address, uint8_t kind);
+  void OpenMemEditAt(TargetAddress address, uint8_t kind);
   // The selected search hit's address, else the memory editor's caret.
-  std::optional<uint32_t> AddressInFocus() const;
+  std::optional<TargetAddress> AddressInFocus() const;
 
   // Opens the code edit dialog for code index (-1: a new code); true when
   // the user accepted and the engine's list holds the result.

@@ -51,7 +51,7 @@ bool CMainApp::InitInstance(CCodeEngine& engine) {
   mainFrame_->SetMemEditFrame(memEditFrame_.get());
   // The structure definition file of the last run is opened again.
   memEditFrame_->RememberStructFileIn(OwnFiles().structFileMemory);
-  memEditFrame_->openPointerScan = [this](uint32_t address) {
+  memEditFrame_->openPointerScan = [this](TargetAddress address) {
     mainFrame_->View().OpenPointerScan(address);
   };
   return true;

@@ -17,7 +17,9 @@ constexpr uint32_t kPage = CFakeTarget::kPageSize;
 constexpr uint32_t kData = 0x00400000;         // three mapped pages
 constexpr uint32_t kHole = kData + 3 * kPage;  // mapped, not readable
 constexpr int kRows = 8;
-constexpr uint32_t kLastTop = 0xFFFFFFFF - 16 * kRows + 1;
+// The last 4 GiB of the address space, and the top of the last full screen.
+constexpr uint64_t kHigh = 0xFFFFFFFF00000000;
+constexpr uint64_t kLastTop = UINT64_MAX - 16 * kRows + 1;
 
 class HexViewModelTest : public ::testing::Test {
  protected:
@@ -42,7 +44,7 @@ class HexViewModelTest : public ::testing::Test {
     const int cell = charArea ? layout.CharCell(column) : layout.HexByteCell(column) + 1;
     return {layout.AreaCellX(cell) + 2, layout.RowY(row) + 2};
   }
-  void Select(uint32_t from, uint32_t to) {
+  void Select(TargetAddress from, TargetAddress to) {
     HighlightRange& selection = state.highlightRanges[kHighlightSelection];
     selection = {true, from, to, selection.colour};
   }
@@ -70,20 +72,20 @@ TEST_F(HexViewModelTest, CreationAppendsTheThreeHighlightRanges) {
 }
 
 TEST_F(HexViewModelTest, TopNeverPassesTheLastFullScreen) {
-  model.GoTo(0xFFFFFFFF);
+  model.GoTo(UINT64_MAX);
   EXPECT_EQ(model.Top(), kLastTop);
-  EXPECT_EQ(model.Caret(), 0xFFFFFFFFu);
+  EXPECT_EQ(model.Caret(), UINT64_MAX);
   for (ScrollRequest request : {ScrollRequest::LineDown, ScrollRequest::PageDown}) {
     model.Scroll(request);
     EXPECT_EQ(model.Top(), kLastTop);
   }
   model.ScrollThumb(1000);
   EXPECT_EQ(model.Top(), kLastTop);
-  // The last row ends at 0xFFFFFFFF.
-  EXPECT_EQ(model.Row(kRows - 1).address + 15, 0xFFFFFFFFu);
+  // The last row ends at the top of the address space.
+  EXPECT_EQ(model.Row(kRows - 1).address + 15, UINT64_MAX);
 
   model.SetRows(kRows * 2);  // a taller view moves the top back
-  EXPECT_EQ(model.Top(), 0xFFFFFFFF - 16 * 2 * kRows + 1);
+  EXPECT_EQ(model.Top(), UINT64_MAX - 16 * 2 * kRows + 1);
 }
 
 TEST_F(HexViewModelTest, ThumbMovesByWholeStepsAndStopsAtZero) {
@@ -192,16 +194,16 @@ TEST_F(HexViewModelTest, AnEndedTargetIsLetGoAtTheNextReread) {
 
 TEST_F(HexViewModelTest, KeysStopAtTheEndsOfTheAddressSpace) {
   struct Case {
-    uint32_t caret;
+    uint64_t caret;
     HexKey key;
-    uint32_t expected;
+    uint64_t expected;
   } cases[] = {
-      {0xFFFFFFF0, HexKey::Down, 0xFFFFFFF0},
-      {0xFFFFFFF5, HexKey::Down, 0xFFFFFFF5},
-      {0xFFFFFFEF, HexKey::Down, 0xFFFFFFFF},
+      {kHigh + 0xFFFFFFF0, HexKey::Down, kHigh + 0xFFFFFFF0},
+      {kHigh + 0xFFFFFFF5, HexKey::Down, kHigh + 0xFFFFFFF5},
+      {kHigh + 0xFFFFFFEF, HexKey::Down, UINT64_MAX},
       {0x0000000F, HexKey::Up, 0x0000000F},
       {0x00000000, HexKey::PageUp, 0},
-      {0xFFFFFFFF - 16 * kRows, HexKey::PageDown, 0xFFFFFFFF},
+      {UINT64_MAX - 16 * kRows, HexKey::PageDown, UINT64_MAX},
       {0x00000010, HexKey::PageUp, 0},
   };
   for (const Case& c : cases) {
@@ -210,10 +212,10 @@ TEST_F(HexViewModelTest, KeysStopAtTheEndsOfTheAddressSpace) {
     EXPECT_EQ(model.Caret(), c.expected) << std::hex << c.caret;
     EXPECT_TRUE(model.IsCaretVisible()) << std::hex << c.caret;
   }
-  model.GoTo(0xFFFFFFFF);
+  model.GoTo(UINT64_MAX);
   model.PressKey(HexKey::Right, false);  // to the low digit
   model.PressKey(HexKey::Right, false);
-  EXPECT_EQ(model.Caret(), 0xFFFFFFFFu);
+  EXPECT_EQ(model.Caret(), UINT64_MAX);
   model.GoTo(0);
   model.PressKey(HexKey::Left, false);
   EXPECT_EQ(model.Caret(), 0u);
@@ -534,6 +536,8 @@ TEST_F(HexViewModelTest, JumpsGoThereAndAreLoggedBeforeAndAfter) {
 // A 64-bit program loaded above 4 GiB holds absolute 64-bit pointers: the
 // jump goes to the pointer less the window's base, and a pointer that leads
 // out of the window is refused as an unreadable one.
+// The window spans the whole address space: every pointer leads somewhere,
+// memory below the base to the window's highest addresses.
 TEST_F(HexViewModelTest, PointerJumpOnAWindowAboveFourGiBSubtractsTheBase) {
   constexpr uint64_t kBase = 0x5581A0C00000;
   game.windowBase = kBase;
@@ -541,14 +545,14 @@ TEST_F(HexViewModelTest, PointerJumpOnAWindowAboveFourGiBSubtractsTheBase) {
   struct Case {
     const char* what;
     uint64_t pointer;
-    std::optional<uint32_t> to;
+    std::optional<uint64_t> to;
   };
   const Case cases[] = {
-      {"inside the window", kBase + kData + 0x123, kData + 0x123},
-      {"the window's last byte", kBase + 0xFFFFFFFF, 0xFFFFFFFF},
-      {"below the base", kBase - 0x10, std::nullopt},
-      {"just past the window", kBase + (uint64_t{1} << 32), std::nullopt},
-      {"a 32-bit value", kData + 0x123, std::nullopt},
+      {"inside the first 4 GiB", kBase + kData + 0x123, kData + 0x123},
+      {"their last byte", kBase + 0xFFFFFFFF, 0xFFFFFFFF},
+      {"past them", kBase + (uint64_t{1} << 32), uint64_t{1} << 32},
+      {"below the base", kBase - 0x10, 0 - uint64_t{0x10}},
+      {"a low address", kData + 0x123, kData + 0x123 - kBase},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -612,6 +616,38 @@ TEST_F(HexViewModelTest, StatusLineShowsTheCaretsValuesAndNothingWhenItIsOffScre
   EXPECT_EQ(model.StatusLine(), std::nullopt);
   Select(0, 0xFFFFFFFF);
   EXPECT_EQ(model.StatusLine(), "0x00000000 ～ 0xFFFFFFFF  0x100000000(4294967296)byte");
+}
+
+// Above 4 GiB (a Windows program's image under Wine) the view reads, edits,
+// marks and names addresses with the digits they need; the address column
+// widens to them and narrows again below 4 GiB.
+TEST_F(HexViewModelTest, AddressesAboveFourGiBAreReachedAndShownWhole) {
+  constexpr uint64_t kImage = 0x140000000;
+  game.Map(kImage, kPage);
+  game.PokeValue<uint32_t>(kImage + 0x100, 5000);
+  model.JumpToAddress(kImage + 0x100);
+  model.Reread();
+  EXPECT_EQ(model.Top(), kImage + 0x100);
+  EXPECT_EQ(model.Row(0).address, kImage + 0x100);
+  ASSERT_TRUE(model.Row(0).readable);
+  EXPECT_EQ(model.StatusLine(), "0x140000100  136 : 5000 : 5000  float: 7.006492e-42");
+  Type("ff");
+  EXPECT_EQ(game.PeekValue<uint8_t>(kImage + 0x100), 0xFF);
+  model.ToggleMark();
+  ASSERT_EQ(state.marks.size(), 1u);
+  EXPECT_EQ(state.marks[0].address, kImage + 0x101);
+  EXPECT_EQ(state.jumpLog.back().address, kImage + 0x100);
+  Select(kImage, kImage + 0x1F);
+  EXPECT_EQ(model.StatusLine(), "0x140000000 ～ 0x14000001F  0x20(32)byte");
+
+  CHexLayout wide{8, 16};
+  const int narrowWidth = wide.ImageWidth();
+  EXPECT_TRUE(wide.FitAddressesUpTo(kImage + 0x170));
+  EXPECT_EQ(wide.AddressCells(), 10);
+  EXPECT_EQ(wide.ImageWidth(), narrowWidth + 8);
+  EXPECT_FALSE(wide.FitAddressesUpTo(kImage));
+  EXPECT_TRUE(wide.FitAddressesUpTo(0xFFFFFFF0));
+  EXPECT_EQ(wide.AddressCells(), 9);
 }
 
 TEST_F(HexViewModelTest, TheNoticePaneClearsOnEveryTenthTick) {

@@ -10,6 +10,9 @@
 
 namespace {
 
+// The top 4 GiB of the address space begin here.
+constexpr uint64_t kHigh = 0xFFFFFFFF00000000;
+
 constexpr uint32_t kBase = 0x10000;
 
 class StructModelTest : public ::testing::Test {
@@ -153,14 +156,14 @@ TEST_F(StructModelTest, PositionsStopAtTheirLimits) {
   model_.Select("Twelve");
   const struct {
     const char* what;
-    uint32_t base;
+    uint64_t base;
     bool next;
     bool moved;
-    uint32_t after;
+    uint64_t after;
   } cases[] = {
       {"next", 0x1000, true, true, 0x100C},
-      {"next to the last record", 0xFFFFFFF2, true, true, 0xFFFFFFFE},
-      {"next past the end", 0xFFFFFFF4, true, false, 0xFFFFFFF4},
+      {"next to the last record", kHigh + 0xFFFFFFF2, true, true, kHigh + 0xFFFFFFFE},
+      {"next past the end", kHigh + 0xFFFFFFF4, true, false, kHigh + 0xFFFFFFF4},
       {"previous", 0x100C, false, true, 0x1000},
       {"previous to 0", 12, false, true, 0},
       {"previous below 0", 11, false, false, 11},
@@ -182,7 +185,7 @@ TEST_F(StructModelTest, WithoutAStructureThePositionsStayAtTheBase) {
   EXPECT_EQ(state_.structBase, 0x4000u);
   model_.SetBase(0);
   EXPECT_TRUE(model_.PreviousPosition());
-  model_.SetBase(0xFFFFFFFF);
+  model_.SetBase(UINT64_MAX);
   EXPECT_FALSE(model_.NextPosition());
   EXPECT_FALSE(model_.RefreshValues(state_.ProcessHandle().get()));
 }

@@ -1,5 +1,5 @@
-// Where a target's window of 32-bit addresses lies, decided from its memory
-// map, and what reads, writes and the region walk see at its edges.
+// Where a target's window of addresses lies, decided from its memory map,
+// and what reads, writes and the region walk see at its edges.
 #include "process/address_window.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +19,7 @@ constexpr char kPieMaps[] =
     "5581a0c00000-5581a0c01000 r--p 00000000 08:01 1234    /home/user/My Games/hero\n"
     "5581a0c01000-5581a0c02000 r-xp 00001000 08:01 1234    /home/user/My Games/hero\n"
     "5581a0c03000-5581a0c04000 rw-p 00003000 08:01 1234    /home/user/My Games/hero\n"
+    "5581a0c04000-5581a0c08000 ---p 00000000 00:00 0 \n"
     "5581a1a00000-5581a1a21000 rw-p 00000000 00:00 0       [heap]\n"
     "5582a0bff000-5582a0c01000 rw-p 00000000 00:00 0 \n"
     "5582a0c01000-5582a0c02000 rw-p 00000000 00:00 0 \n"
@@ -27,11 +28,13 @@ constexpr char kPieMaps[] =
 constexpr uint64_t kPieBase = 0x5581a0c00000;
 
 std::optional<MemoryRegion> RegionAt(const CAddressWindow& window,
-                                     const std::vector<Mapping>& mappings, uint32_t address) {
-  auto next = std::find_if(mappings.begin(), mappings.end(), [&](const Mapping& mapping) {
-    return !window.EndsBefore(mapping.end, address);
+                                     const std::vector<Mapping>& mappings, uint64_t address) {
+  const std::vector<MappingRange> ordered =
+      window.InWindowOrder({mappings.begin(), mappings.end()});
+  auto next = std::find_if(ordered.begin(), ordered.end(), [&](const MappingRange& mapping) {
+    return !window.EndsBefore(mapping, address);
   });
-  return window.RegionAt(address, next == mappings.end() ? nullptr : &*next, kPage);
+  return window.RegionAt(address, next == ordered.end() ? nullptr : &*next, kPage);
 }
 
 TEST(AddressWindowTest, BaseIsTheExecutablesLoadBaseOnlyAboveFourGiB) {
@@ -69,43 +72,53 @@ TEST(AddressWindowTest, BaseIsTheExecutablesLoadBaseOnlyAboveFourGiB) {
   }
 }
 
-TEST(AddressWindowTest, AccessStopsAtTheWindowsEnd) {
+TEST(AddressWindowTest, AccessStopsAtTheTopOfTheAddressSpace) {
   for (uint64_t base : {uint64_t{0}, kPieBase}) {
     SCOPED_TRACE(base);
     const CAddressWindow window(base);
     EXPECT_EQ(window.ToAbsolute(0, 4), base);
-    EXPECT_EQ(window.ToAbsolute(0xFFFFFFFF, 1), base + 0xFFFFFFFF);
-    EXPECT_EQ(window.ToAbsolute(0xFFFFFFFC, 4), base + 0xFFFFFFFC);
-    EXPECT_EQ(window.ToAbsolute(0, k4GiB), base);
-    EXPECT_FALSE(window.ToAbsolute(0xFFFFFFFD, 4));
-    EXPECT_FALSE(window.ToAbsolute(0xFFFFFFFF, 2));
-    EXPECT_FALSE(window.ToAbsolute(1, k4GiB));
+    EXPECT_EQ(window.ToAbsolute(0xFFFFFFFF, 2), base + 0xFFFFFFFF);
+    // The highest addresses of the window: the top of the address space
+    // for a window at 0, the memory right below the base for one higher up.
+    EXPECT_EQ(window.ToAbsolute(UINT64_MAX - 3, 4), base - 4);
+    EXPECT_FALSE(window.ToAbsolute(UINT64_MAX - 2, 4));
   }
+  const CAddressWindow high(kPieBase);
+  // Below the base: low memory, which the window counts from its top.
+  EXPECT_EQ(high.ToAbsolute(0 - kPieBase + 0x10000, 4), 0x10000u);
+  EXPECT_EQ(high.ToWindow(0x10000), 0 - kPieBase + 0x10000);
+  EXPECT_EQ(high.ToWindow(kPieBase + 0x3010), 0x3010u);
+  EXPECT_FALSE(high.ToAbsolute(0 - kPieBase - 2, 4));  // across the address space's top
 }
 
-TEST(AddressWindowTest, RegionsAreThoseOfTheWindowOnly) {
+TEST(AddressWindowTest, RegionsReachPastFourGiBAndBelowTheBase) {
   const std::vector<Mapping> mappings = ParseMaps(kPieMaps);
   const CAddressWindow window(kPieBase);
   struct Case {
     const char* what;
-    uint32_t address;
-    uint32_t base;
+    uint64_t address;
+    uint64_t base;
     uint64_t end;
     bool committed, readable, writable;
   };
   const Case cases[] = {
       {"the executable's first page", 0, 0, 0x1000, true, true, false},
       {"inside its data", 0x3800, 0x3000, 0x4000, true, true, true},
-      {"gap before the heap", 0x4000, 0x4000, 0xE00000, false, false, false},
+      {"a reservation after its data", 0x4800, 0x4000, 0x8000, false, false, false},
+      {"gap before the heap", 0x8000, 0x8000, 0xE00000, false, false, false},
       {"the heap", 0xE00000, 0xE00000, 0xE21000, true, true, true},
-      {"a mapping across the window's end", 0xFFFFFFFF, 0xFFFFF000, k4GiB, true, true, true},
+      {"a mapping across 4 GiB", 0xFFFFFFFF, 0xFFFFF000, k4GiB + 0x1000, true, true, true},
+      {"the stack", 0x7ffd4d5e0000 - kPieBase, 0x7ffd4d5e0000 - kPieBase, 0x7ffd4d601000 - kPieBase,
+       true, true, true},
+      {"below the base", 0x10000 - kPieBase, 0x10000 - kPieBase, 0x11000 - kPieBase, true, true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::optional<MemoryRegion> region = RegionAt(window, mappings, c.address);
     ASSERT_TRUE(region);
     EXPECT_EQ(region->base, c.base);
-    EXPECT_EQ(uint64_t{region->base} + region->size, c.end);
+    EXPECT_EQ(region->base + region->size, c.end);
     EXPECT_EQ(region->committed, c.committed);
     EXPECT_EQ(region->readable, c.readable);
     EXPECT_EQ(region->writable, c.writable);
@@ -113,40 +126,32 @@ TEST(AddressWindowTest, RegionsAreThoseOfTheWindowOnly) {
 }
 
 // A walk steps by size alone from 0 and must end exactly at the window's
-// end: the mapping below the base, the one beyond the end, the libraries and
-// the stack are never reported.
-TEST(AddressWindowTest, RegionWalkTilesTheWindowAndStopsAtItsEnd) {
+// top, having met every mapping of the process once, in window order.
+TEST(AddressWindowTest, RegionWalkTilesTheWholeWindow) {
   const std::vector<Mapping> mappings = ParseMaps(kPieMaps);
   for (uint64_t base : {uint64_t{0}, kPieBase}) {
     SCOPED_TRACE(base);
     const CAddressWindow window(base);
     uint64_t address = 0;
     std::vector<uint64_t> committed;
-    while (address < k4GiB) {
-      std::optional<MemoryRegion> region =
-          RegionAt(window, mappings, static_cast<uint32_t>(address));
+    for (int regions = 0; regions < 100; ++regions) {
+      std::optional<MemoryRegion> region = RegionAt(window, mappings, address);
       ASSERT_TRUE(region);
       ASSERT_EQ(region->base, address);
       ASSERT_GT(region->size, 0u);
       if (region->committed) committed.push_back(base + address);
       address += region->size;
+      if (address == 0) break;
     }
-    EXPECT_EQ(address, k4GiB);
-    const std::vector<uint64_t> expected =
-        base == 0 ? std::vector<uint64_t>{0x10000}
-                  : std::vector<uint64_t>{kPieBase, kPieBase + 0x1000, kPieBase + 0x3000,
-                                          0x5581a1a00000, 0x5582a0bff000};
+    EXPECT_EQ(address, 0u);
+    std::vector<uint64_t> expected;
+    for (const Mapping& m : mappings) {
+      if (!m.Reserved()) expected.push_back(m.start);
+    }
+    // A window at the executable meets the mapping below it last.
+    if (base != 0) std::rotate(expected.begin(), expected.begin() + 1, expected.end());
     EXPECT_EQ(committed, expected);
   }
-}
-
-TEST(AddressWindowTest, PointersOutsideTheWindowHaveNoAddress) {
-  EXPECT_EQ(WindowAddress(kPieBase, kPieBase + 0x3010), 0x3010u);
-  EXPECT_EQ(WindowAddress(kPieBase, kPieBase + 0xFFFFFFFF), 0xFFFFFFFFu);
-  EXPECT_FALSE(WindowAddress(kPieBase, kPieBase + k4GiB));
-  EXPECT_FALSE(WindowAddress(kPieBase, kPieBase - 1));
-  EXPECT_FALSE(WindowAddress(kPieBase, 0x12345678));
-  EXPECT_EQ(WindowAddress(0, 0x12345678), 0x12345678u);
 }
 
 }  // namespace

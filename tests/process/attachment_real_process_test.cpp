@@ -22,14 +22,14 @@ class CCountingHandle : public CProcessHandle {
   uint32_t Pid() const override { return inner_->Pid(); }
   uint64_t WindowBase() const override { return inner_->WindowBase(); }
   bool IsAlive() override { return inner_->IsAlive(); }
-  bool Read(uint32_t address, void* dest, size_t length) override {
+  bool Read(TargetAddress address, void* dest, size_t length) override {
     ++reads_;
     return inner_->Read(address, dest, length);
   }
-  bool Write(uint32_t address, const void* src, size_t length) override {
+  bool Write(TargetAddress address, const void* src, size_t length) override {
     return inner_->Write(address, src, length);
   }
-  std::optional<MemoryRegion> QueryRegion(uint32_t address) override {
+  std::optional<MemoryRegion> QueryRegion(TargetAddress address) override {
     return inner_->QueryRegion(address);
   }
   void Close() override { inner_->Close(); }

@@ -1,6 +1,7 @@
 // The Linux process services against a real child process (test_target),
 // whose memory layout is known: pattern pages, a read-only page, a readable
-// page followed by an unreadable hole, and a lone two-page mapping. The
+// page followed by a no-access hole, a page that faults although its mapping
+// may be read, and a lone two-page mapping. The
 // memory cases run on each way to the target's memory: the direct open read
 // by process_vm_readv or by pread, and the helper's descriptor, with the
 // direct open refused as Yama's ptrace restriction would refuse it.
@@ -110,12 +111,17 @@ TEST_P(LinuxProcessServicesTest, AScatteredReadFillsItsSpansInTurnAllOrNothing) 
   EXPECT_FALSE(handle->ReadScattered(guarded, intoHole));
 }
 
+// Neither the no-access page nor a page that its mapping calls readable and
+// writable but that faults on every access.
 TEST_P(LinuxProcessServicesTest, UnreadablePageIsNeitherReadNorWritten) {
-  const uint32_t hole = target.Address("hole");
-  uint32_t value = 0;
-  EXPECT_FALSE(handle->Read(hole, &value, sizeof value));
-  EXPECT_FALSE(handle->Write(hole, &value, sizeof value));
-  EXPECT_FALSE(handle->Write(hole + page - 1, &value, 1));
+  for (const uint32_t unreadable :
+       {target.Address("hole"), target.Address("farvalues") + 2 * page}) {
+    SCOPED_TRACE(unreadable);
+    uint32_t value = 0;
+    EXPECT_FALSE(handle->Read(unreadable, &value, sizeof value));
+    EXPECT_FALSE(handle->Write(unreadable, &value, sizeof value));
+    EXPECT_FALSE(handle->Write(unreadable + page - 1, &value, 1));
+  }
 }
 
 TEST_P(LinuxProcessServicesTest, AccessRunningIntoTheHoleMovesNothing) {
@@ -145,6 +151,7 @@ TEST_P(LinuxProcessServicesTest, WritesReachReadOnlyAndWritablePages) {
 TEST_P(LinuxProcessServicesTest, RegionsFollowTheMappings) {
   const uint32_t region = target.Address("region");
   const uint32_t hole = target.Address("hole");
+  const uint32_t far = target.Address("farvalues");
   const uint32_t readOnly = target.Address("readonly");
   struct Case {
     const char* what;
@@ -153,22 +160,31 @@ TEST_P(LinuxProcessServicesTest, RegionsFollowTheMappings) {
     uint64_t end;
     bool committed, readable, writable;
   };
+  constexpr uint64_t kBeyond4GiB = 0;
   const Case cases[] = {
       {"mapping start", region, region, region + 2 * page, true, true, true},
       {"inside the mapping", region + page + 0x800, region + page, region + 2 * page, true, true,
        true},
-      {"unreadable page", hole, hole, hole + page, true, false, false},
+      {"no-access page: reserved", hole, hole, hole + page, false, false, false},
+      {"page past its file's end", far + 2 * page, far + 2 * page, far + 3 * page, true, true,
+       true},
       {"read-only page", readOnly + 5, readOnly, readOnly + page, true, true, false},
       {"gap before the mapping", region - 1, region - page, region, false, false, false},
-      {"gap after the mapping", region + 2 * page, region + 2 * page, k4GiB, false, false, false},
-      {"last page below 4 GiB", 0xFFFFFFFF, 0xFFFFF000, k4GiB, false, false, false},
+      // Up to the libraries far above 4 GiB.
+      {"gap after the mapping", region + 2 * page, region + 2 * page, kBeyond4GiB, false, false,
+       false},
+      {"last page below 4 GiB", 0xFFFFFFFF, 0xFFFFF000, kBeyond4GiB, false, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::optional<MemoryRegion> found = handle->QueryRegion(c.address);
     ASSERT_TRUE(found);
     EXPECT_EQ(found->base, c.base);
-    EXPECT_EQ(EndOf(*found), c.end);
+    if (c.end == kBeyond4GiB) {
+      EXPECT_GT(EndOf(*found), k4GiB);
+    } else {
+      EXPECT_EQ(EndOf(*found), c.end);
+    }
     EXPECT_EQ(found->committed, c.committed);
     EXPECT_EQ(found->readable, c.readable);
     EXPECT_EQ(found->writable, c.writable);
@@ -186,26 +202,27 @@ TEST_P(LinuxProcessServicesTest, LowMemoryBeforeTheProgramIsFree) {
 }
 
 // A walk steps from region to region by size alone, as the memory search
-// does: it must tile the low 4 GiB without gap or overlap.
+// does: it must tile the address space without gap or overlap up to its top.
 TEST_P(LinuxProcessServicesTest, RegionWalkTilesTheAddressSpace) {
   uint64_t address = 0;
   int committedRegions = 0;
   bool sawRegion = false;
-  while (address < k4GiB) {
-    std::optional<MemoryRegion> found = handle->QueryRegion(static_cast<uint32_t>(address));
+  for (int regions = 0; regions < 100000; ++regions) {
+    std::optional<MemoryRegion> found = handle->QueryRegion(address);
     ASSERT_TRUE(found) << std::hex << address;
     ASSERT_EQ(found->base, address);
     ASSERT_GT(found->size, 0u);
     committedRegions += found->committed;
     sawRegion |= found->base == target.Address("region") && found->size == 2 * page;
     address += found->size;
+    if (address == 0) break;
   }
-  EXPECT_EQ(address, k4GiB);
+  EXPECT_EQ(address, 0u);
   EXPECT_TRUE(sawRegion);
   EXPECT_GE(committedRegions, 5);  // the program's segments, the heap, the fixed mapping
 }
 
-TEST(LinuxProcessAcross4GiBTest, NothingAt4GiBOrAboveIsReachable) {
+TEST(LinuxProcessAcross4GiBTest, MemoryAcrossFourGiBIsReachedWhole) {
   CTargetProcess target({}, {"--across-4g"});
   ASSERT_TRUE(target.Ready());
   CLinuxProcessServices services;
@@ -217,12 +234,14 @@ TEST(LinuxProcessAcross4GiBTest, NothingAt4GiBOrAboveIsReachable) {
   ASSERT_TRUE(found);
   EXPECT_TRUE(found->committed);
   EXPECT_EQ(found->base, lastPage);
-  EXPECT_EQ(EndOf(*found), k4GiB);
+  EXPECT_EQ(EndOf(*found), k4GiB + 0x1000);
 
+  const uint32_t written = 0x12345678;
+  EXPECT_TRUE(handle->Write(0xFFFFFFFE, &written, sizeof written));
   uint32_t value = 0;
-  EXPECT_TRUE(handle->Read(0xFFFFFFFC, &value, sizeof value));
-  EXPECT_FALSE(handle->Read(0xFFFFFFFE, &value, sizeof value));
-  EXPECT_FALSE(handle->Write(0xFFFFFFFE, &value, sizeof value));
+  EXPECT_TRUE(handle->Read(0xFFFFFFFE, &value, sizeof value));
+  EXPECT_EQ(value, written);
+  EXPECT_FALSE(handle->Read(k4GiB + 0x1000 - 2, &value, sizeof value));
 }
 
 TEST(LinuxProcessListTest, ShowsTheBaseNameOfArgv0) {

@@ -51,7 +51,9 @@ TEST(ProcMapsTest, ALineIsAMappingWhenItStartsWithTwoHexAddressesInOrder) {
   };
   const Case cases[] = {
       {"7f00a000-7f00b000 r-xp 00000000 08:01 11 /usr/bin/game",
-       {{0x7f00a000, 0x7f00b000, true, false}}},
+       {{0x7f00a000, 0x7f00b000, true, false, true}}},
+      {"7f00b000-7f00c000 ---p 00000000 00:00 0", {{0x7f00b000, 0x7f00c000, false, false}}},
+      {"7f00c000-7f00d000 --xp 00000000 00:00 0", {{0x7f00c000, 0x7f00d000, false, false, true}}},
       {"7F00A000-7F00C000 -w-p 00000000 00:00 0", {{0x7f00a000, 0x7f00c000, false, true}}},
       {"0-ffffffffffffffff rw-p 0 0:0 0", {{0, UINT64_MAX, true, true}}},
       {"00000000000000000001000-2000 r--p", {{0x1000, 0x2000, true, false}}},
@@ -73,6 +75,8 @@ TEST(ProcMapsTest, ALineIsAMappingWhenItStartsWithTwoHexAddressesInOrder) {
     EXPECT_EQ(range->end, c.range->end) << c.line;
     EXPECT_EQ(range->readable, c.range->readable) << c.line;
     EXPECT_EQ(range->writable, c.range->writable) << c.line;
+    EXPECT_EQ(range->executable, c.range->executable) << c.line;
+    EXPECT_EQ(range->Reserved(), c.range->Reserved()) << c.line;
   }
 }
 

@@ -93,8 +93,8 @@ TEST(RegionMapRealProcessTest, WalkFailsOnceTheHandleIsClosedOrTheTargetHasEnded
 std::optional<MemoryRegion> QueryByScan(const std::vector<MappingRange>& mappings,
                                         const CAddressWindow& window, uint32_t address) {
   if (mappings.empty()) return std::nullopt;
-  for (const MappingRange& mapping : mappings) {
-    if (!window.EndsBefore(mapping.end, address)) return window.RegionAt(address, &mapping, kPage);
+  for (const MappingRange& mapping : window.InWindowOrder(mappings)) {
+    if (!window.EndsBefore(mapping, address)) return window.RegionAt(address, &mapping, kPage);
   }
   return window.RegionAt(address, nullptr, kPage);
 }

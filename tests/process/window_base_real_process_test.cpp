@@ -57,7 +57,7 @@ class WindowBaseRealProcessTest : public ::testing::Test {
           .string();
 };
 
-TEST_F(WindowBaseRealProcessTest, WindowStartsAtTheExecutableAndEndsFourGiBLater) {
+TEST_F(WindowBaseRealProcessTest, WindowStartsAtTheExecutableAndSpansTheAddressSpace) {
   CPieGame game;
   ASSERT_TRUE(game.Ready());
   std::shared_ptr<CProcessHandle> handle = services.OpenProcess(game.Pid());
@@ -76,11 +76,14 @@ TEST_F(WindowBaseRealProcessTest, WindowStartsAtTheExecutableAndEndsFourGiBLater
             "\x7f"
             "ELF");
 
-  // The walk finds the record's and the gold's pages and stops at the end.
+  // The walk finds the record's and the gold's pages, and the memory above
+  // 4 GiB (libraries, the stack), and stops at the window's top.
   uint64_t address = 0;
   bool sawRecord = false, sawGold = false;
-  while (address < k4GiB) {
-    std::optional<MemoryRegion> region = handle->QueryRegion(static_cast<uint32_t>(address));
+  uint64_t committedAbove4GiB = 0;
+  const std::unique_ptr<CRegionWalk> walk = handle->BeginRegionWalk();
+  for (int regions = 0; regions < 100000; ++regions) {
+    std::optional<MemoryRegion> region = walk->QueryRegion(address);
     ASSERT_TRUE(region);
     ASSERT_EQ(region->base, address);
     const auto holds = [&](uint32_t offset) {
@@ -89,9 +92,12 @@ TEST_F(WindowBaseRealProcessTest, WindowStartsAtTheExecutableAndEndsFourGiBLater
     };
     sawRecord |= holds(game.Address("record"));
     sawGold |= holds(game.Address("gold"));
+    if (region->committed && region->base >= k4GiB) committedAbove4GiB += region->size;
     address += region->size;
+    if (address == 0) break;
   }
-  EXPECT_EQ(address, k4GiB);
+  EXPECT_EQ(address, 0u);
+  EXPECT_GT(committedAbove4GiB, 0u);
   EXPECT_TRUE(sawRecord);
   EXPECT_TRUE(sawGold);
 }

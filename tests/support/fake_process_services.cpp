@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr uint32_t PageBase(uint32_t address) {
+constexpr TargetAddress PageBase(TargetAddress address) {
   return address - address % CFakeTarget::kPageSize;
 }
 
@@ -14,13 +14,13 @@ class CFakeHandle : public CProcessHandle {
   uint32_t Pid() const override { return target_->pid; }
   uint64_t WindowBase() const override { return target_->windowBase; }
   bool IsAlive() override { return open_ && target_->alive; }
-  bool Read(uint32_t address, void* dest, size_t length) override {
+  bool Read(TargetAddress address, void* dest, size_t length) override {
     return IsAlive() && target_->Read(address, dest, length);
   }
-  bool Write(uint32_t address, const void* src, size_t length) override {
+  bool Write(TargetAddress address, const void* src, size_t length) override {
     return IsAlive() && target_->Write(address, src, length);
   }
-  std::optional<MemoryRegion> QueryRegion(uint32_t address) override {
+  std::optional<MemoryRegion> QueryRegion(TargetAddress address) override {
     if (!IsAlive()) return std::nullopt;
     return target_->QueryRegion(address);
   }
@@ -33,75 +33,75 @@ class CFakeHandle : public CProcessHandle {
 
 }  // namespace
 
-void CFakeTarget::Map(uint32_t base, uint32_t size, bool readable, bool writable) {
-  const uint64_t end = uint64_t{base} + size;
+void CFakeTarget::Map(TargetAddress base, uint64_t size, bool readable, bool writable) {
+  const uint64_t end = base + size;
   for (uint64_t page = PageBase(base); page < end; page += kPageSize) {
-    Page& p = pages_[static_cast<uint32_t>(page)];
+    Page& p = pages_[page];
     p.readable = readable;
     p.writable = writable;
   }
 }
 
-void CFakeTarget::Unmap(uint32_t base, uint32_t size) {
-  const uint64_t end = uint64_t{base} + size;
+void CFakeTarget::Unmap(TargetAddress base, uint64_t size) {
+  const uint64_t end = base + size;
   for (uint64_t page = PageBase(base); page < end; page += kPageSize) {
-    pages_.erase(static_cast<uint32_t>(page));
+    pages_.erase(page);
   }
 }
 
-void CFakeTarget::FailReads(uint32_t base, uint32_t size) {
-  const uint64_t end = uint64_t{base} + size;
+void CFakeTarget::FailReads(TargetAddress base, uint64_t size) {
+  const uint64_t end = base + size;
   for (uint64_t page = PageBase(base); page < end; page += kPageSize) {
-    if (Page* p = PageAt(static_cast<uint32_t>(page))) p->readFails = true;
+    if (Page* p = PageAt(page)) p->readFails = true;
   }
 }
 
-CFakeTarget::Page* CFakeTarget::PageAt(uint32_t address) {
+CFakeTarget::Page* CFakeTarget::PageAt(TargetAddress address) {
   auto it = pages_.find(PageBase(address));
   return it == pages_.end() ? nullptr : &it->second;
 }
 
-const CFakeTarget::Page* CFakeTarget::PageAt(uint32_t address) const {
+const CFakeTarget::Page* CFakeTarget::PageAt(TargetAddress address) const {
   auto it = pages_.find(PageBase(address));
   return it == pages_.end() ? nullptr : &it->second;
 }
 
-void CFakeTarget::Poke(uint32_t address, const void* src, size_t length) {
+void CFakeTarget::Poke(TargetAddress address, const void* src, size_t length) {
   const auto* bytes = static_cast<const uint8_t*>(src);
   for (size_t i = 0; i < length; ++i) {
-    const uint32_t at = address + static_cast<uint32_t>(i);
+    const TargetAddress at = address + i;
     if (Page* page = PageAt(at)) page->bytes[at % kPageSize] = bytes[i];
   }
 }
 
-void CFakeTarget::Peek(uint32_t address, void* dest, size_t length) const {
+void CFakeTarget::Peek(TargetAddress address, void* dest, size_t length) const {
   auto* bytes = static_cast<uint8_t*>(dest);
   for (size_t i = 0; i < length; ++i) {
-    const uint32_t at = address + static_cast<uint32_t>(i);
+    const TargetAddress at = address + i;
     const Page* page = PageAt(at);
     bytes[i] = page ? page->bytes[at % kPageSize] : 0;
   }
 }
 
-bool CFakeTarget::Accessible(uint32_t address, size_t length, bool forWrite) const {
+bool CFakeTarget::Accessible(TargetAddress address, size_t length, bool forWrite) const {
   if (length == 0) return true;
-  const uint64_t end = uint64_t{address} + length;
-  if (end > 0x100000000ull) return false;
+  if (length - 1 > UINT64_MAX - address) return false;
+  const uint64_t end = address + length;
   for (uint64_t page = PageBase(address); page < end; page += kPageSize) {
-    const Page* p = PageAt(static_cast<uint32_t>(page));
+    const Page* p = PageAt(page);
     if (!p || !p->readable || p->readFails || (forWrite && !p->writable)) return false;
   }
   return true;
 }
 
-bool CFakeTarget::Read(uint32_t address, void* dest, size_t length) {
+bool CFakeTarget::Read(TargetAddress address, void* dest, size_t length) {
   ++readCount;
   if (!Accessible(address, length, false)) return false;
   Peek(address, dest, length);
   return true;
 }
 
-bool CFakeTarget::Write(uint32_t address, const void* src, size_t length) {
+bool CFakeTarget::Write(TargetAddress address, const void* src, size_t length) {
   ++writeCount;
   if (!Accessible(address, length, true)) return false;
   Poke(address, src, length);
@@ -110,11 +110,11 @@ bool CFakeTarget::Write(uint32_t address, const void* src, size_t length) {
 
 // Like the system's region query: the region starts at the page that holds
 // the address and runs to the end of its run of like pages (or of the gap).
-std::optional<MemoryRegion> CFakeTarget::QueryRegion(uint32_t address) const {
-  const uint32_t base = PageBase(address);
+std::optional<MemoryRegion> CFakeTarget::QueryRegion(TargetAddress address) const {
+  const TargetAddress base = PageBase(address);
   MemoryRegion region;
   region.base = base;
-  uint64_t end = 0x100000000ull;
+  uint64_t end = 0;  // 0: the end of the address space
   auto it = pages_.find(base);
   if (it == pages_.end()) {
     auto next = pages_.upper_bound(base);
@@ -123,7 +123,7 @@ std::optional<MemoryRegion> CFakeTarget::QueryRegion(uint32_t address) const {
     const auto same = [&](const Page& p) {
       return p.readable == it->second.readable && p.writable == it->second.writable;
     };
-    end = uint64_t{base} + kPageSize;
+    end = base + kPageSize;
     for (auto fwd = std::next(it); fwd != pages_.end() && fwd->first == end && same(fwd->second);
          ++fwd) {
       end += kPageSize;
@@ -132,7 +132,8 @@ std::optional<MemoryRegion> CFakeTarget::QueryRegion(uint32_t address) const {
     region.readable = it->second.readable;
     region.writable = it->second.readable && it->second.writable;
   }
-  region.size = static_cast<uint32_t>(std::min<uint64_t>(end - base, 0xFFFFFFFFull));
+  // A gap over the whole address space leaves its last page to the next query.
+  region.size = end - base == 0 ? 0 - uint64_t{kPageSize} : end - base;
   return region;
 }
 

@@ -22,31 +22,31 @@ class CFakeTarget {
   CFakeTarget(uint32_t pid, std::string exeName) : pid(pid), exeName(std::move(exeName)) {}
 
   // Maps zero-filled pages over [base, base + size), rounded out to pages.
-  void Map(uint32_t base, uint32_t size, bool readable = true, bool writable = true);
-  void Unmap(uint32_t base, uint32_t size);
+  void Map(TargetAddress base, uint64_t size, bool readable = true, bool writable = true);
+  void Unmap(TargetAddress base, uint64_t size);
   // Reads of these pages fail while the region query still counts them as
   // readable parts of their region (as pages of a file mapping past the end
   // of its file do).
-  void FailReads(uint32_t base, uint32_t size);
+  void FailReads(TargetAddress base, uint64_t size);
 
   // Direct access that bypasses protections and counters (test set-up).
-  void Poke(uint32_t address, const void* src, size_t length);
-  void Peek(uint32_t address, void* dest, size_t length) const;
+  void Poke(TargetAddress address, const void* src, size_t length);
+  void Peek(TargetAddress address, void* dest, size_t length) const;
   template <typename T>
-  void PokeValue(uint32_t address, T value) {
+  void PokeValue(TargetAddress address, T value) {
     Poke(address, &value, sizeof value);
   }
   template <typename T>
-  T PeekValue(uint32_t address) const {
+  T PeekValue(TargetAddress address) const {
     T value{};
     Peek(address, &value, sizeof value);
     return value;
   }
 
   // What a handle sees: all-or-nothing, counted.
-  bool Read(uint32_t address, void* dest, size_t length);
-  bool Write(uint32_t address, const void* src, size_t length);
-  std::optional<MemoryRegion> QueryRegion(uint32_t address) const;
+  bool Read(TargetAddress address, void* dest, size_t length);
+  bool Write(TargetAddress address, const void* src, size_t length);
+  std::optional<MemoryRegion> QueryRegion(TargetAddress address) const;
 
   const uint32_t pid;
   std::string exeName;
@@ -65,11 +65,11 @@ class CFakeTarget {
     bool writable = true;
     bool readFails = false;
   };
-  bool Accessible(uint32_t address, size_t length, bool forWrite) const;
-  Page* PageAt(uint32_t address);
-  const Page* PageAt(uint32_t address) const;
+  bool Accessible(TargetAddress address, size_t length, bool forWrite) const;
+  Page* PageAt(TargetAddress address);
+  const Page* PageAt(TargetAddress address) const;
 
-  std::map<uint32_t, Page> pages_;  // by page base
+  std::map<TargetAddress, Page> pages_;  // by page base
 };
 
 class CFakeProcessServices : public CProcessServices {

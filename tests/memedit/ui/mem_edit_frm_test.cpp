@@ -647,6 +647,37 @@ TEST_F(MemEditFrmTest, StructurePositionWithoutAStructureReturnsToTheBase) {
   EXPECT_EQ(frame_.HexView().CaretAddress(), kData + 0x123);
 }
 
+// Marks above 4 GiB stay for the session; the file, whose addresses have 32
+// bits, gets the others, and only when the user agrees to that.
+TEST_F(MemEditFrmTest, SavingMarksAboveFourGiBNamesThemAndSavesTheRestOnlyOnYes) {
+  ShowAttached();
+  SetMarks({{kData, "HP"}, {0x140003100, "\x8B\xE0"}, {0x7FFD4D5E0010, ""}});
+  EXPECT_EQ(Cell(frame_.MarkList(), 1, 0), "140003100");
+  state_.markListModified = true;
+
+  ui_.saveFileAnswers = {Path("game")};
+  ui_.answers = {MessageAnswer::No};
+  frame_.OnCommand(kIdMarkListSaveAs);
+  EXPECT_EQ(ui_.messages,
+            std::vector<std::string>{
+                "次のマークはアドレスが32bitを超えるので、マークファイルに保存できません。\n"
+                "0x140003100  金\n"
+                "0x7FFD4D5E0010\n"
+                "それ以外のマークを保存しますか？"});
+  EXPECT_FALSE(fs::exists(Path("game.mrk")));
+  EXPECT_TRUE(state_.markListModified);
+
+  ui_.saveFileAnswers = {Path("game")};
+  ui_.answers = {MessageAnswer::Yes};
+  frame_.OnCommand(kIdMarkListSaveAs);
+  EXPECT_EQ(fs::file_size(Path("game.mrk")), 12u + 22u);
+  EXPECT_EQ(state_.marks.size(), 3u);
+  ASSERT_TRUE(state_.ReadMarkFile(Path("game.mrk")));
+  ASSERT_EQ(state_.marks.size(), 1u);
+  EXPECT_EQ(state_.marks[0].address, kData);
+  EXPECT_EQ(state_.marks[0].name, "HP");
+}
+
 TEST_F(MemEditFrmTest, OpenNewSaveAndSaveAs) {
   ShowAttached();
   SetMarks({{kData, "HP"}, {kData + 8, ""}});

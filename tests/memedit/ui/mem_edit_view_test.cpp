@@ -29,14 +29,16 @@ constexpr uint32_t kHole = kData + 2 * kPage;
 
 class CRecordingFrame : public CMemEditFrameLink {
  public:
-  void OnMemEditGoto(uint32_t address, int flags) override { gotos.emplace_back(address, flags); }
+  void OnMemEditGoto(TargetAddress address, int flags) override {
+    gotos.emplace_back(address, flags);
+  }
   void OnMemEditStatus(int pane, const QString& text) override {
     status[pane] = text.toStdString();
     ++statusCount[pane];
   }
   std::map<int, std::string> status;
   std::map<int, int> statusCount;
-  std::vector<std::pair<uint32_t, int>> gotos;
+  std::vector<std::pair<TargetAddress, int>> gotos;
 };
 
 class CCountingPane : public CMemEditPane {
@@ -402,8 +404,8 @@ TEST_F(MemEditViewPaintTest, CaretMarkAndSelectionFillTheirCells) {
   EXPECT_TRUE(ColoursIn(layout.HexByteCell(3) + 1, 2, 2).count(kGray));  // the mark
   EXPECT_FALSE(ColoursIn(layout.HexByteCell(3), 1, 2).count(kGray));
   // The caret's row address and its column's digit in the header, in yellow.
-  EXPECT_TRUE(ColoursIn(-CHexLayout::kAddressCells, 9, 1).count(kYellow));
-  EXPECT_FALSE(ColoursIn(-CHexLayout::kAddressCells, 9, 2).count(kYellow));
+  EXPECT_TRUE(ColoursIn(-layout.AddressCells(), 9, 1).count(kYellow));
+  EXPECT_FALSE(ColoursIn(-layout.AddressCells(), 9, 2).count(kYellow));
   EXPECT_TRUE(ColoursIn(layout.HexByteCell(5) + 2, 1, 0).count(kYellow));
   EXPECT_FALSE(ColoursIn(layout.HexByteCell(5) + 1, 1, 0).count(kYellow));
 }

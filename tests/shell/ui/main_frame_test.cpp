@@ -737,9 +737,11 @@ TEST_F(MainFrameTest, ClosingAsksAVisibleMemoryEditorFirst) {
 // A memory editor frame that records the go-to requests it gets.
 class CGotoRecordingFrame : public QWidget, public CMemEditFrameLink {
  public:
-  void OnMemEditGoto(uint32_t address, int flags) override { gotos.push_back({address, flags}); }
+  void OnMemEditGoto(TargetAddress address, int flags) override {
+    gotos.push_back({address, flags});
+  }
   void OnMemEditStatus(int, const QString&) override {}
-  std::vector<std::pair<uint32_t, int>> gotos;
+  std::vector<std::pair<TargetAddress, int>> gotos;
 };
 
 TEST_F(MainFrameTest, SearchCommandMakesTheWindowOnceAndItsHitsOpenTheMemoryEditor) {
@@ -759,9 +761,8 @@ TEST_F(MainFrameTest, SearchCommandMakesTheWindowOnceAndItsHitsOpenTheMemoryEdit
   EXPECT_TRUE(search->isVisible());
 
   search->openAt(0x00401234);
-  EXPECT_EQ(
-      memEdit.gotos,
-      (std::vector<std::pair<uint32_t, int>>{{0x00401234, kGotoForeground | kGotoActivateView}}));
+  EXPECT_EQ(memEdit.gotos, (std::vector<std::pair<TargetAddress, int>>{
+                               {0x00401234, kGotoForeground | kGotoActivateView}}));
   EXPECT_TRUE(memEdit.isVisible());
   ASSERT_EQ(memEditState_.jumpLog.size(), 1u);
   EXPECT_EQ(memEditState_.jumpLog[0].address, 0x00401234u);

@@ -6,15 +6,18 @@
 //   pattern    three pages of the pattern byte(i) = i * 7 + 3 (mod 256)
 //   readonly   a page of the same pattern, protected read-only
 //   guarded    a readable page of the pattern, directly followed by
-//   hole       a page that cannot be read or written (PROT_NONE)
+//   hole       a page that cannot be read or written (PROT_NONE), which
+//              the maps list as reserved address space ("---p")
 //   region     two read-write pages mapped at a fixed address, alone in
 //              their part of the address space
 //   across4g   with --across-4g: two read-write pages from 4 GiB - 1 page on
 //   values     two read-write pages of 32-bit values, zero but for
 //              123456789 at 0x10 and 0xFFC, 987654321 at 0x1020
 //   farvalues  four read-write pages alone at a fixed address, whose third
-//              page cannot be read: 123456789 at 0x40 and 0x3040, 987654321
-//              at 0x44, the rest zero
+//              page cannot be read although the maps list it as readable
+//              and writable (a shared mapping past the end of its empty
+//              file): 123456789 at 0x40 and 0x3040, 987654321 at 0x44, the
+//              rest zero
 //   big        with --big N: N MiB of the pattern byte at a fixed address,
 //              each MiB holding the 32-bit value 0x1BADB002 at 0x100; a
 //              further "huge" asks the kernel for transparent huge pages
@@ -133,6 +136,17 @@ void* MapFixed(uintptr_t address, size_t length) {
   return mapped;
 }
 
+// Replaces the page at address by a readable and writable page of an empty
+// file: every access to it faults, yet the maps list it as accessible.
+void MapPastEndOfFile(unsigned char* address) {
+  const int fd = memfd_create("past-end", MFD_CLOEXEC);
+  if (fd < 0) Fail("memfd_create");
+  if (mmap(address, kPage, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, fd, 0) != address) {
+    Fail("mmap past end");
+  }
+  close(fd);
+}
+
 }  // namespace
 
 // A user's game holds no capability; neither does this stand-in when the
@@ -164,7 +178,7 @@ int main(int argc, char** argv) {
   Put(g_farValues, 0x40, kFirstValue);
   Put(g_farValues, 0x3040, kFirstValue);
   Put(g_farValues, 0x44, kSecondValue);
-  if (mprotect(g_farValues + 2 * kPage, kPage, PROT_NONE) != 0) Fail("mprotect farvalues");
+  MapPastEndOfFile(g_farValues + 2 * kPage);
   size_t bigMiB = argc > 2 && std::strcmp(argv[1], "--big") == 0 ? std::stoul(argv[2]) : 0;
   if (bigMiB > 0) {
     auto* big = static_cast<unsigned char*>(MapFixed(kBigAddress, bigMiB * kMiB));
