@@ -84,8 +84,7 @@ void CPointerScanDlg::BuildControls() {
   byValue_ = Named(new QCheckBox(QStringLiteral("値で絞る:")), kIdByValue);
   value_ = Named(new QLineEdit, kIdValue);
   valueWidth_ = Named(new QComboBox, kIdValueWidth);
-  valueWidth_->addItems(
-      {QStringLiteral("8ビット"), QStringLiteral("16ビット"), QStringLiteral("32ビット")});
+  valueWidth_->addItems({QStringLiteral("8bit"), QStringLiteral("16bit"), QStringLiteral("32bit")});
   valueWidth_->setCurrentIndex(kWidth32);
   scan_ = Named(new QPushButton(QStringLiteral("検索")), kIdScan);
   rescan_ = Named(new QPushButton(QStringLiteral("再検索")), kIdRescan);
