@@ -23,6 +23,7 @@
 #include "platform/ui/font_scale.h"
 #include "platform/ui_services.h"
 #include "pointerscan/chain_code.h"
+#include "pointerscan/chain_code_name.h"
 #include "pointerscan/chain_file.h"
 #include "pointerscan/chain_rescan.h"
 #include "pointerscan/pointer_scanner.h"
@@ -370,9 +371,7 @@ void CPointerScanDlg::OnMakeCode() {
     ShowMessage(*refusal);
     return;
   }
-  std::string name = Cp932(ChainBaseText(chains_, *chain));
-  CutCp932Bytes(name, kMaxNameBytes);
-  CChainCodeDlg dialog(Cp932ToUtf8(name), this);
+  CChainCodeDlg dialog(Cp932ToUtf8(ChainCodeName(chains_, *chain)), this);
   if (dialog.exec() != QDialog::Accepted) return;
   std::unique_ptr<CCode> code = MakeChainCode(target->layout, chains_, *chain, dialog.Params());
   if (!code) return;

@@ -154,9 +154,14 @@ TEST_F(PointerScanDlgTest, ScanRescanAfterRestartAndAMadeCodePinsTheValue) {
   QAction* make =
       Dialog().ChainMenu()->findChild<QAction*>(QString::number(CPointerScanDlg::kCmdMakeCode));
   ASSERT_TRUE(make->isEnabled()) << make->text().toStdString();
-  QTimer::singleShot(0, [] {
+  const QString chainName = QString::asprintf("CHAIN_GAME+0x%X→+0x18→+0x30→+0x24",
+                                              restarted.Address("world") - kImageBase);
+  QTimer::singleShot(0, [chainName] {
     auto* dialog = qobject_cast<CChainCodeDlg*>(QApplication::activeModalWidget());
     ASSERT_TRUE(dialog);
+    EXPECT_EQ(Control<QLineEdit>(*dialog, CChainCodeDlg::kIdName)->text().toStdString(),
+              chainName.toStdString())
+        << "the whole chain names the code";
     auto* value = Control<QLineEdit>(*dialog, CChainCodeDlg::kIdValue);
     EXPECT_EQ(dialog->focusWidget(), value) << "the focus is where the user types";
     QTest::keyClicks(value, QString::number(kPinnedHp));
