@@ -64,6 +64,8 @@ CPointerScanDlg::CPointerScanDlg(CCodeEngine& engine, QWidget* parent)
   LayOut();
   poll_.setInterval(kPollMs);
   connect(&poll_, &QTimer::timeout, this, &CPointerScanDlg::PollJob);
+  connect(&refresh_, &QTimer::timeout, this, &CPointerScanDlg::RefreshRowsInView);
+  refresh_.start(kRefreshMs);
   SetBusy(false);
   address_->setFocus();
 }
@@ -161,9 +163,9 @@ void CPointerScanDlg::SetAddress(uint32_t address) {
   address_->setText(Hex8(address));
 }
 
-std::optional<CPointerScanDlg::Target> CPointerScanDlg::OpenTarget() {
-  std::shared_ptr<CProcessHandle> handle;
-  if (engine_.ProcessHandle()) handle = engine_.ProcessServices().OpenProcess(engine_.attachedPid);
+std::optional<CPointerScanDlg::Target> CPointerScanDlg::OpenTarget() const {
+  std::shared_ptr<CProcessHandle> handle =
+      engine_.ProcessServices().OpenProcess(engine_.attachedPid);
   std::optional<TargetLayout> layout;
   if (handle) {
     layout = ReadTargetLayout(engine_.attachedPid, handle->WindowBase(),
@@ -173,8 +175,23 @@ std::optional<CPointerScanDlg::Target> CPointerScanDlg::OpenTarget() {
   return Target{handle, *layout};
 }
 
+void CPointerScanDlg::FollowAttachment() {
+  const std::shared_ptr<CProcessHandle>& attached = engine_.ProcessHandle();
+  if (followed_.lock() == attached && (attached || !target_)) return;
+  followed_ = attached;
+  target_.reset();
+  if (attached) target_ = OpenTarget();
+}
+
+std::optional<CPointerScanDlg::Target> CPointerScanDlg::AttachedTarget() {
+  FollowAttachment();
+  // A target that has ended is let go at once, before the engine notices.
+  if (target_ && !target_->handle->IsAlive()) target_.reset();
+  return target_;
+}
+
 std::optional<CPointerScanDlg::Target> CPointerScanDlg::RequireTarget() {
-  std::optional<Target> target = OpenTarget();
+  std::optional<Target> target = AttachedTarget();
   if (!target) ShowMessage("プロセスを選択してください。");
   return target;
 }
@@ -198,12 +215,11 @@ void CPointerScanDlg::OnScan() {
       [result, shared, params](CScanControl& control) {
         *result = ScanPointers(*shared->handle, shared->layout, params, control);
       },
-      [this, result, shared](bool cancelled) {
+      [this, result](bool cancelled) {
         if (cancelled) return;
         chains_ = std::move(result->chains);
-        shownTarget_ = *shared;
         ShowChains();
-        status_->setText(ChainCountText(chains_.chains.size(), "件のチェーンが見つかりました。"));
+        ShowResult(ChainCountText(chains_.chains.size(), "件のチェーンが見つかりました。"));
         if (result->limitReached) {
           ShowMessage("チェーンが" + std::to_string(PointerScanParams::kDefaultChainLimit) +
                       "件を超えたので、中断しました。");
@@ -234,12 +250,11 @@ void CPointerScanDlg::OnRescan() {
       [kept, shared, criterion](CScanControl& control) {
         Rescan(*shared->handle, shared->layout, *kept, criterion, control);
       },
-      [this, kept, shared](bool cancelled) {
+      [this, kept](bool cancelled) {
         if (cancelled) return;
         chains_ = std::move(*kept);
-        shownTarget_ = *shared;
         ShowChains();
-        status_->setText(ChainCountText(chains_.chains.size(), "件のチェーンが残りました。"));
+        ShowResult(ChainCountText(chains_.chains.size(), "件のチェーンが残りました。"));
       });
 }
 
@@ -289,29 +304,73 @@ void CPointerScanDlg::SetBusy(bool busy) {
 }
 
 void CPointerScanDlg::ShowChains() {
+  TrackTarget();
   chainList_->setRowCount(0);
   const int rows = static_cast<int>(std::min<size_t>(chains_.chains.size(), kListedChains));
   chainList_->setRowCount(rows);
-  std::optional<CChainFollower> follower;
-  if (shownTarget_) follower.emplace(*shownTarget_->handle, shownTarget_->layout);
   for (int row = 0; row < rows; ++row) {
     const PointerChain& chain = chains_.chains[static_cast<size_t>(row)];
-    QString address;
-    QString value;
-    if (std::optional<uint32_t> at = follower ? follower->Follow(chains_, chain) : std::nullopt) {
-      address = Hex8(*at);
-      int32_t now = 0;
-      value = shownTarget_->handle->Read(*at, &now, sizeof now) ? QString::number(now)
-                                                                : QStringLiteral("??");
-    }
     const QString texts[kColumnCount] = {QString::fromStdString(ChainBaseText(chains_, chain)),
-                                         QString::fromStdString(ChainOffsetsText(chain)), address,
-                                         value};
+                                         QString::fromStdString(ChainOffsetsText(chain))};
     for (int column = 0; column < kColumnCount; ++column) {
       chainList_->setItem(row, column, new QTableWidgetItem(texts[column]));
     }
   }
+  ShowWhereChainsLead(0, rows - 1);
   progress_->setValue(100);
+}
+
+void CPointerScanDlg::ShowWhereChainsLead(int first, int last) {
+  if (!target_) return;
+  CChainFollower follower(*target_->handle, target_->layout);
+  for (int row = first; row <= last; ++row) {
+    QString address;
+    QString value;
+    if (std::optional<uint32_t> at =
+            follower.Follow(chains_, chains_.chains[static_cast<size_t>(row)])) {
+      address = Hex8(*at);
+      int32_t now = 0;
+      value = target_->handle->Read(*at, &now, sizeof now) ? QString::number(now)
+                                                           : QStringLiteral("??");
+    }
+    chainList_->item(row, kColumnAddress)->setText(address);
+    chainList_->item(row, kColumnValue)->setText(value);
+  }
+}
+
+void CPointerScanDlg::ClearWhereChainsLead() {
+  for (int row = 0; row < chainList_->rowCount(); ++row) {
+    chainList_->item(row, kColumnAddress)->setText({});
+    chainList_->item(row, kColumnValue)->setText({});
+  }
+}
+
+void CPointerScanDlg::TrackTarget() {
+  const std::shared_ptr<CProcessHandle> before = target_ ? target_->handle : nullptr;
+  AttachedTarget();
+  const std::shared_ptr<CProcessHandle> now = target_ ? target_->handle : nullptr;
+  if (now == before) return;
+  ClearWhereChainsLead();
+  if (now) {
+    status_->setText(result_);
+  } else {
+    status_->setText(before->IsAlive() ? QStringLiteral("プロセスが選択されていません。")
+                                       : QStringLiteral("プロセスが終了しました。"));
+  }
+}
+
+void CPointerScanDlg::RefreshRowsInView() {
+  TrackTarget();
+  if (!isVisible() || !target_) return;
+  const int first = chainList_->rowAt(0);
+  if (first < 0) return;
+  const int last = chainList_->rowAt(chainList_->viewport()->height() - 1);
+  ShowWhereChainsLead(first, last < 0 ? chainList_->rowCount() - 1 : last);
+}
+
+void CPointerScanDlg::ShowResult(const QString& text) {
+  result_ = text;
+  status_->setText(text);
 }
 
 const PointerChain* CPointerScanDlg::SelectedChain() const {
@@ -326,7 +385,7 @@ void CPointerScanDlg::UpdateChainMenu() {
   QAction* copy = chainMenu_->findChild<QAction*>(QString::number(kCmdCopyText));
   QAction* make = chainMenu_->findChild<QAction*>(QString::number(kCmdMakeCode));
   copy->setEnabled(chain);
-  std::optional<Target> target = chain ? OpenTarget() : std::nullopt;
+  std::optional<Target> target = chain ? AttachedTarget() : std::nullopt;
   const bool leads = target && FollowChain(*target->handle, target->layout, chains_, *chain);
   show->setEnabled(leads);
   std::optional<std::string> refusal;
@@ -350,7 +409,7 @@ void CPointerScanDlg::ShowChainMenu(const QPoint& pos) {
 
 void CPointerScanDlg::OnShowInMemEdit() {
   const PointerChain* chain = SelectedChain();
-  std::optional<Target> target = chain ? OpenTarget() : std::nullopt;
+  std::optional<Target> target = chain ? AttachedTarget() : std::nullopt;
   if (!target) return;
   std::optional<uint32_t> at = FollowChain(*target->handle, target->layout, chains_, *chain);
   if (at && openAt) openAt(*at);
@@ -391,9 +450,8 @@ void CPointerScanDlg::OnOpen() {
     return;
   }
   chains_ = std::move(read);
-  shownTarget_ = OpenTarget();
   ShowChains();
-  status_->setText(ChainCountText(chains_.chains.size(), "件のチェーンを開きました。"));
+  ShowResult(ChainCountText(chains_.chains.size(), "件のチェーンを開きました。"));
 }
 
 void CPointerScanDlg::OnSave() {
