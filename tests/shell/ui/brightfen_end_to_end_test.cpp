@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -41,6 +42,7 @@
 #include "memedit/ui/mem_edit_frm.h"
 #include "memedit/ui/mem_edit_ids.h"
 #include "memedit/ui/mem_edit_view.h"
+#include "platform/ui/program_font.h"
 #include "process/ui/process_select_dlg.h"
 #include "search/ui/search_dlg.h"
 #include "search/ui/value_input_dlg.h"
@@ -143,6 +145,19 @@ int32_t ReadInt32(CProcessHandle& target, uint32_t address) {
   return value;
 }
 
+// While it lives, the windows are drawn in the program's own font, as users
+// see them and as the walk-through's screenshots show them.
+class CProgramFontScope {
+ public:
+  CProgramFontScope() { UseProgramFont(); }
+  ~CProgramFontScope() { QApplication::setFont(before_); }
+  CProgramFontScope(const CProgramFontScope&) = delete;
+  CProgramFontScope& operator=(const CProgramFontScope&) = delete;
+
+ private:
+  const QFont before_ = QApplication::font();
+};
+
 // Starts Brightfen, attaches to it through the process selection and finds
 // its record from outside.
 class BrightfenTest : public testing::Test {
@@ -174,6 +189,7 @@ class BrightfenTest : public testing::Test {
   CRecordingUiServices ui;
   CMemEditState memEditState;
   CCodeEngine engine{*services, ui};
+  const CProgramFontScope programFont;
   CMainFrame frame{engine, memEditState};
   std::shared_ptr<CProcessHandle> outside;
   uint32_t record = 0;
@@ -439,6 +455,7 @@ TEST_F(BrightfenTest, PracticeWalkThroughOfTheReadMe) {
   }
   ASSERT_EQ(hits->rowCount(), 1);
   EXPECT_EQ(hits->item(0, 0)->text().toStdString(), Hex(hp).insert(0, 8 - Hex(hp).size(), '0'));
+  EXPECT_EQ(QFontInfo(search->font()).family(), "IPAGothic") << "the font users see";
   Screenshot(*search, "practice-search");
 
   // Double-click the hit: the memory editor opens there; 編集 → リアルタイム更新.
@@ -472,6 +489,9 @@ TEST_F(BrightfenTest, PracticeWalkThroughOfTheReadMe) {
   // ｺｰﾄﾞ → ｺｰﾄﾞの追加: name, タイマー, Ctrl+H for a typed arithmetic line.
   const QString pin = "mem[0x" + hits->item(0, 0)->text() + "]=999;";
   WhenModalOpens([&](QDialog& code) {
+    // The keys go to the window in front (the offscreen platform activates none).
+    code.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&code));
     // Japanese text arrives from the input method as a whole.
     ControlOf<QLineEdit>(&code, CCodeEditDlg::kIdName)->insert(QStringLiteral("HP固定"));
     ControlOf<QComboBox>(&code, CCodeEditDlg::kIdActivation)->setCurrentIndex(1);
