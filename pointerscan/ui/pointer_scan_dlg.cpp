@@ -21,6 +21,7 @@
 #include "platform/program_folder.h"
 #include "platform/text_codec.h"
 #include "platform/ui/font_scale.h"
+#include "platform/ui/report_list.h"
 #include "platform/ui_services.h"
 #include "pointerscan/chain_code.h"
 #include "pointerscan/chain_code_name.h"
@@ -34,6 +35,9 @@ namespace {
 
 constexpr char kChainFileFilter[] = "Tavrelポインタファイル(*.ptr)";
 constexpr char kChainFileExtension[] = ".ptr";
+
+constexpr ReportColumn kColumns[CPointerScanDlg::kColumnCount] = {
+    {"基点", 170}, {"オフセット", 200}, {"アドレス", 80}, {"値", 80}};
 
 template <typename Widget>
 Widget* Named(Widget* widget, int id) {
@@ -99,18 +103,8 @@ void CPointerScanDlg::BuildControls() {
   progress_->setRange(0, 100);
   progress_->setValue(0);
   status_ = Named(new QLabel, kIdStatus);
-  chainList_ = Named(new QTableWidget(0, kColumnCount), kIdChainList);
-  chainList_->setHorizontalHeaderLabels({QStringLiteral("基点"), QStringLiteral("オフセット"),
-                                         QStringLiteral("アドレス"), QStringLiteral("値")});
-  chainList_->verticalHeader()->hide();
-  chainList_->verticalHeader()->setDefaultSectionSize(chainList_->fontMetrics().height() + 6);
-  chainList_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  chainList_->setSelectionMode(QAbstractItemView::SingleSelection);
-  chainList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  chainList_->setContextMenuPolicy(Qt::CustomContextMenu);
-  SetScaledColumnWidth(*chainList_->horizontalHeader(), kColumnBase, 170);
-  SetScaledColumnWidth(*chainList_->horizontalHeader(), kColumnOffsets, 200);
-  SetScaledColumnWidth(*chainList_->horizontalHeader(), kColumnAddress, 80);
+  chainList_ = Named(new QTableWidget, kIdChainList);
+  SetUpReportList(*chainList_, kColumns);
   chainList_->horizontalHeader()->setStretchLastSection(true);
 
   chainMenu_ = Named(new QMenu(this), kMenuId);
