@@ -103,6 +103,14 @@ class PointerScanDlgTest : public ::testing::Test {
     QTest::keyClicks(maxOffset, "100");
   }
 
+  // Opens the window from the memory menu and scans narrowly from address.
+  void ScanFrom(uint32_t address) {
+    frame.Action(kIdPointerScan)->trigger();
+    TypeAddress(address);
+    NarrowTheScan();
+    Press(CPointerScanDlg::kIdScan);
+  }
+
   void TypeAddress(uint32_t address) {
     auto* edit = Control<QLineEdit>(Dialog(), CPointerScanDlg::kIdAddress);
     edit->clear();
@@ -209,10 +217,7 @@ TEST_F(PointerScanDlgTest, RowsInViewFollowTheGameAndTheListSaysWhenItHasEnded) 
   CChainGame game({"--tick"});
   ASSERT_TRUE(game.Ready());
   AttachTo(game);
-  frame.Action(kIdPointerScan)->trigger();
-  TypeAddress(game.Address("hp"));
-  NarrowTheScan();
-  Press(CPointerScanDlg::kIdScan);
+  ScanFrom(game.Address("hp"));
   QTableWidget& list = *Dialog().ChainList();
   const int row = TrueChainRow(list, game);
   ASSERT_GE(row, 0);
@@ -246,10 +251,7 @@ TEST_F(PointerScanDlgTest, EveryWindowLetsGoOfATargetWhenTheAttachmentChangesOrE
   AttachTo(first);
   frame.Action(kIdSearch)->trigger();
   frame.Action(kIdMemoryEditor)->trigger();
-  frame.Action(kIdPointerScan)->trigger();
-  TypeAddress(first.Address("hp"));
-  NarrowTheScan();
-  Press(CPointerScanDlg::kIdScan);
+  ScanFrom(first.Address("hp"));
   ASSERT_GT(Dialog().ChainList()->rowCount(), 0);
   EXPECT_GT(OpenMemoryFiles(first.Pid()), 0);
 
@@ -268,10 +270,7 @@ TEST_F(PointerScanDlgTest, SavesAndOpensChainFilesAndRefusesDamagedOnes) {
   CChainGame game;
   ASSERT_TRUE(game.Ready());
   AttachTo(game);
-  frame.Action(kIdPointerScan)->trigger();
-  TypeAddress(game.Address("hp"));
-  NarrowTheScan();
-  Press(CPointerScanDlg::kIdScan);
+  ScanFrom(game.Address("hp"));
   const ChainSet scanned = Dialog().Chains();
 
   CTempFolder folder("tavrel-ptr-ui");
