@@ -4,10 +4,6 @@
 // with the memory search and rewrite it there, or mark HP in the memory
 // editor and keep the mark in a mark file.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,9 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
-#include <array>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -50,93 +44,20 @@
 #include "shell/ui/main_frame.h"
 #include "shell/ui/resource_ids.h"
 #include "tests/shell/code_builder.h"
+#include "tests/support/brightfen_process.h"
 #include "tests/support/recording_ui_services.h"
 #include "tests/support/ui/process_selection.h"
 #include "tests/support/ui/status_bar_text.h"
 
-extern char** environ;
-
 namespace {
 
-constexpr uint32_t kHpOffset = 4;
-constexpr uint32_t kExperienceOffset = 36;
 constexpr int32_t kPinnedHp = 999;
-
-// Brightfen's game record as it starts; -1 marks bytes that move (HP,
-// experience) or are padding.
-constexpr size_t kRecordSize = 40;
-constexpr std::array<int, kRecordSize> kInitialRecord = {
-    5,  0, -1, -1, -1, -1, -1, -1, 100, 0, 0, 0, 0xF4, 1, 0, 0, 100, 0,  0,  0,
-    20, 0, 0,  0,  15, 0,  0,  0,  30,  0, 0, 0, 25,   0, 0, 0, -1,  -1, -1, -1,
-};
-
-bool IsInitialRecord(const uint8_t* bytes) {
-  for (size_t i = 0; i < kRecordSize; ++i) {
-    if (kInitialRecord[i] >= 0 && bytes[i] != kInitialRecord[i]) return false;
-  }
-  return true;
-}
 
 // The folder the practice walk-through saves its screenshots in, from the
 // environment variable TAVREL_SCREENSHOTS (scripts/make-screenshots); empty
 // when no screenshots are made.
 QString ScreenshotFolder() {
   return qEnvironmentVariable("TAVREL_SCREENSHOTS");
-}
-
-// The started game, ended with the test: on the offscreen platform, or on
-// the test's display when screenshots are made.
-class CGameProcess {
- public:
-  explicit CGameProcess(std::string path) {
-    std::vector<char*> envp;
-    std::string offscreen = "QT_QPA_PLATFORM=offscreen";
-    const bool onDisplay = !ScreenshotFolder().isEmpty();
-    if (!onDisplay) envp.push_back(offscreen.data());
-    for (char** variable = environ; *variable; ++variable) {
-      if (onDisplay || std::strncmp(*variable, "QT_QPA_PLATFORM=", 16) != 0)
-        envp.push_back(*variable);
-    }
-    envp.push_back(nullptr);
-    char* argv[] = {path.data(), nullptr};
-    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = 0;
-  }
-  ~CGameProcess() { Stop(); }
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = 0;
-  }
-  CGameProcess(const CGameProcess&) = delete;
-  CGameProcess& operator=(const CGameProcess&) = delete;
-
-  uint32_t Pid() const { return static_cast<uint32_t>(pid_); }
-
- private:
-  pid_t pid_ = 0;
-};
-
-// Where the initial record starts in the target's writable memory; read one
-// region at a time, skipping what cannot be read.
-std::vector<uint32_t> FindInitialRecords(CProcessServices& services, CProcessHandle& target) {
-  std::vector<uint32_t> hits;
-  std::vector<uint8_t> bytes;
-  uint64_t address = services.LowestApplicationAddress();
-  while (address < (1ull << 32)) {
-    const std::optional<MemoryRegion> region = target.QueryRegion(static_cast<uint32_t>(address));
-    if (!region || region->size == 0) break;
-    if (region->committed && region->readable && region->writable && region->size <= (64 << 20)) {
-      bytes.resize(region->size);
-      if (target.Read(region->base, bytes.data(), bytes.size())) {
-        for (size_t i = 0; i + kRecordSize <= bytes.size(); i += 4) {
-          if (IsInitialRecord(&bytes[i])) hits.push_back(region->base + static_cast<uint32_t>(i));
-        }
-      }
-    }
-    address = uint64_t{region->base} + region->size;
-  }
-  return hits;
 }
 
 int32_t ReadInt32(CProcessHandle& target, uint32_t address) {
@@ -178,13 +99,14 @@ class BrightfenTest : public testing::Test {
     ASSERT_TRUE(outside);
     std::vector<uint32_t> records;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (records = FindInitialRecords(*services, *outside)).size() == 1; }, 10000))
+        [&] { return (records = FindInitialBrightfenRecords(*services, *outside)).size() == 1; },
+        10000))
         << "the initial record is found exactly once, found " << records.size();
     record = records[0];
   }
 
   const std::string gamePath = TAVREL_BRIGHTFEN_PATH;
-  CGameProcess game{gamePath};
+  CBrightfenProcess game{gamePath, !ScreenshotFolder().isEmpty()};
   std::unique_ptr<CProcessServices> services = CreateSystemProcessServices();
   CRecordingUiServices ui;
   CMemEditState memEditState;
@@ -215,8 +137,8 @@ std::string Hex(uint32_t value) {
 }
 
 TEST_F(BrightfenTest, SearchFindsHpAsItFallsAndRewritesIt) {
-  const uint32_t hp = record + kHpOffset;
-  const uint32_t experience = record + kExperienceOffset;
+  const uint32_t hp = record + kBrightfenHpOffset;
+  const uint32_t experience = record + kBrightfenExperienceOffset;
   frame.Action(kIdSearch)->trigger();
   CSearchDlg* search = frame.View().SearchDlg();
   ASSERT_NE(search, nullptr);
@@ -226,10 +148,11 @@ TEST_F(BrightfenTest, SearchFindsHpAsItFallsAndRewritesIt) {
   const uint32_t start = record - record % 0x1000;
   ControlOf<QLineEdit>(search, CSearchDlg::kIdStart)->setText(QString::fromStdString(Hex(start)));
   ControlOf<QLineEdit>(search, CSearchDlg::kIdEnd)
-      ->setText(QString::fromStdString(Hex(record + kRecordSize)));
+      ->setText(QString::fromStdString(Hex(record + kBrightfenRecordSize)));
   ControlOf<QPushButton>(search, CSearchDlg::kIdSnapshot)->click();
-  ASSERT_EQ(ui.messages, std::vector<std::string>{std::to_string(record + kRecordSize - start) +
-                                                  " byte記憶しました。"});
+  ASSERT_EQ(ui.messages,
+            std::vector<std::string>{std::to_string(record + kBrightfenRecordSize - start) +
+                                     " byte記憶しました。"});
 
   // 32-bit signed, no value, "減った", each time HP has fallen again.
   ControlOf<QComboBox>(search, CSearchDlg::kIdWidth)->setCurrentIndex(2);
@@ -266,8 +189,8 @@ TEST_F(BrightfenTest, SearchFindsHpAsItFallsAndRewritesIt) {
 }
 
 TEST_F(BrightfenTest, TimerCodeKeepsHpPinnedWhileTheGameRuns) {
-  const uint32_t hp = record + kHpOffset;
-  const uint32_t experience = record + kExperienceOffset;
+  const uint32_t hp = record + kBrightfenHpOffset;
+  const uint32_t experience = record + kBrightfenExperienceOffset;
 
   CodeFileSettings settings;
   settings.timerInterval = 100;
@@ -317,7 +240,7 @@ void TypeIntoValueInput(const QString& text) {
 }
 
 TEST_F(BrightfenTest, NamedMarkOnHpSurvivesSaveNewListAndOpen) {
-  const uint32_t hp = record + kHpOffset;
+  const uint32_t hp = record + kBrightfenHpOffset;
   CMemEditFrm memEdit(memEditState, ui);
   memEdit.resize(640, 480);
   frame.SetMemEditFrame(&memEdit);
@@ -425,8 +348,8 @@ void ExpectPinned(CProcessHandle& game, uint32_t hp, uint32_t experience) {
 // and commands they name; scripts/make-screenshots runs it on a display to
 // make the pictures of docs/.
 TEST_F(BrightfenTest, PracticeWalkThroughOfTheReadMe) {
-  const uint32_t hp = record + kHpOffset;
-  const uint32_t experience = record + kExperienceOffset;
+  const uint32_t hp = record + kBrightfenHpOffset;
+  const uint32_t experience = record + kBrightfenExperienceOffset;
   CMemEditFrm memEdit(memEditState, ui);
   memEdit.resize(640, 480);
   frame.SetMemEditFrame(&memEdit);
@@ -538,12 +461,14 @@ TEST_F(BrightfenTest, PracticeWalkThroughOfTheReadMe) {
   // End the game and start it again; Ctrl+P chooses it, ﾌｧｲﾙ → 開く loads the code.
   game.Stop();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.IsTargetAlive(); }, 5000));
-  CGameProcess again{gamePath};
+  CBrightfenProcess again{gamePath, !ScreenshotFolder().isEmpty()};
   ASSERT_NE(again.Pid(), 0u);
   std::shared_ptr<CProcessHandle> restarted = services->OpenProcess(again.Pid());
   ASSERT_TRUE(restarted);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return FindInitialRecords(*services, *restarted) == std::vector<uint32_t>{record}; },
+      [&] {
+        return FindInitialBrightfenRecords(*services, *restarted) == std::vector<uint32_t>{record};
+      },
       10000))
       << "the game's record is at the same address after a restart";
   ChooseInProcessSelection(again.Pid(), "brightfen");
