@@ -32,6 +32,7 @@
 #include "tests/support/recording_ui_services.h"
 #include "tests/support/target_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/ui/pinned_value.h"
 #include "tests/support/ui/process_selection.h"
 
 namespace {
@@ -202,14 +203,7 @@ TEST_F(PointerScanDlgTest, ScanRescanAfterRestartAndAMadeCodePinsTheValue) {
   frame.RestartRunnerTimer(20);
   frame.View().CodeList()->item(0, 0)->setCheckState(Qt::Checked);
   std::shared_ptr<CProcessHandle> outside = services->OpenProcess(third.Pid());
-  const auto hp = [&] {
-    int32_t value = -1;
-    outside->Read(third.Address("hp"), &value, sizeof value);
-    return value;
-  };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return hp() == kPinnedHp; }, 5000));
-  QTest::qWait(500);
-  EXPECT_GE(hp(), kPinnedHp - 1);
+  ExpectPinned(*outside, third.Address("hp"), third.Address("ticks"), kPinnedHp);
   EXPECT_TRUE(ui.messages.empty());
 }
 

@@ -46,6 +46,7 @@
 #include "tests/shell/code_builder.h"
 #include "tests/support/brightfen_process.h"
 #include "tests/support/recording_ui_services.h"
+#include "tests/support/ui/pinned_value.h"
 #include "tests/support/ui/process_selection.h"
 #include "tests/support/ui/status_bar_text.h"
 
@@ -58,12 +59,6 @@ constexpr int32_t kPinnedHp = 999;
 // when no screenshots are made.
 QString ScreenshotFolder() {
   return qEnvironmentVariable("TAVREL_SCREENSHOTS");
-}
-
-int32_t ReadInt32(CProcessHandle& target, uint32_t address) {
-  int32_t value = -1;
-  target.Read(address, &value, sizeof value);
-  return value;
 }
 
 // While it lives, the windows are drawn in the program's own font, as users
@@ -210,19 +205,8 @@ TEST_F(BrightfenTest, TimerCodeKeepsHpPinnedWhileTheGameRuns) {
   std::filesystem::remove(file);
   ASSERT_EQ(engine.codes.size(), 1u);
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ReadInt32(*outside, hp) == kPinnedHp; }, 5000));
-  // A game tick takes one HP off; the next run of the code, at most 100 ms
-  // later, puts it back. Watch at least four game ticks.
-  const int32_t startExperience = ReadInt32(*outside, experience);
-  int32_t lowest = kPinnedHp;
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] {
-        lowest = std::min(lowest, ReadInt32(*outside, hp));
-        return ReadInt32(*outside, experience) >= startExperience + 4;
-      },
-      15000));
-  EXPECT_GE(lowest, kPinnedHp - 1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ReadInt32(*outside, hp) == kPinnedHp; }, 1000));
+  // Experience grows by one on every tick of the game.
+  ExpectPinned(*outside, hp, experience, kPinnedHp);
   EXPECT_EQ(frame.windowTitle().toStdString(), "Tavrel - BRIGHTFEN");
   EXPECT_TRUE(ui.messages.empty());
 }
@@ -328,22 +312,6 @@ void WhenModalOpens(std::function<void(QDialog&)> drive) {
   });
 }
 
-// HP stays pinned: over four game ticks it is never below one less than
-// the pinned value (a tick takes one off, the next run of the code, at
-// most 100 ms later, puts it back).
-void ExpectPinned(CProcessHandle& game, uint32_t hp, uint32_t experience) {
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ReadInt32(game, hp) == kPinnedHp; }, 10000));
-  const int32_t startExperience = ReadInt32(game, experience);
-  int32_t lowest = kPinnedHp;
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] {
-        lowest = std::min(lowest, ReadInt32(game, hp));
-        return ReadInt32(game, experience) >= startExperience + 4;
-      },
-      15000));
-  EXPECT_GE(lowest, kPinnedHp - 1);
-}
-
 // The practice of README.md and "Read Me.txt", step by step, with the keys
 // and commands they name; scripts/make-screenshots runs it on a display to
 // make the pictures of docs/.
@@ -446,7 +414,7 @@ TEST_F(BrightfenTest, PracticeWalkThroughOfTheReadMe) {
 
   // Check the code in the list: the timer runs it and HP stays.
   frame.View().CodeList()->item(0, 0)->setCheckState(Qt::Checked);
-  ExpectPinned(*outside, hp, experience);
+  ExpectPinned(*outside, hp, experience, kPinnedHp);
   EXPECT_EQ(frame.View().CodeList()->item(0, 2)->text(), "実行中");
   ScreenshotBesideGame(frame, "practice-pinned");
 
@@ -479,7 +447,7 @@ TEST_F(BrightfenTest, PracticeWalkThroughOfTheReadMe) {
   std::filesystem::remove(file);
   ASSERT_EQ(engine.codes.size(), 1u);
   EXPECT_EQ(engine.timerInterval, 100);
-  ExpectPinned(*restarted, hp, experience);
+  ExpectPinned(*restarted, hp, experience, kPinnedHp);
   for (const std::string& message : ui.messages) {
     EXPECT_EQ(message.find("失敗"), std::string::npos) << message;
   }
