@@ -1,5 +1,7 @@
-// Every key the main window's menu items show works wherever the focus is
-// in that window, and every key its buttons name is one of those.
+// Every key a window's menu items and buttons show works wherever the focus
+// is in that window, wherever its command is available: the memory editor
+// gives its commands to the pane that has the focus and grays those the
+// pane does not take, as its menus show.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -7,10 +9,12 @@
 #include <QKeySequence>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 #include <map>
 
 #include "engine/code_engine.h"
 #include "memedit/mem_edit_state.h"
+#include "memedit/ui/mem_edit_frm.h"
 #include "shell/ui/main_frame.h"
 #include "tests/support/fake_process_services.h"
 #include "tests/support/recording_ui_services.h"
@@ -36,13 +40,19 @@ QKeySequence ButtonKey(const QAction& action) {
                           : QKeySequence();
 }
 
+// The key an action shows, on its menu item or its button.
+QKeySequence ShownKey(const QAction& action) {
+  const QKeySequence item = ItemKey(action);
+  return item.isEmpty() ? ButtonKey(action) : item;
+}
+
 // Takes the shortcut events of the window's actions, so that a pressed key
-// is seen to reach its command without running it.
+// is seen to reach a command that shows it, without running the command.
 class CShortcutCatcher : public QObject {
  public:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::Shortcut) return false;
-    caught = ItemKey(*static_cast<QAction*>(watched));
+    caught = ShownKey(*static_cast<QAction*>(watched));
     return true;
   }
   QKeySequence caught;
@@ -53,18 +63,23 @@ void ExpectShownKeysWorkEverywhere(QWidget& window) {
   window.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
   CShortcutCatcher catcher;
-  std::map<QString, QAction*> items;  // by the key they show
-  std::vector<QKeySequence> buttonKeys;
+  std::multimap<QString, QAction*> shown;  // by the key they show
   for (QAction* action : window.findChildren<QAction*>()) {
     action->installEventFilter(&catcher);
-    action->setEnabled(true);  // what is tested is where a key reaches, not when
-    if (const QKeySequence key = ItemKey(*action); !key.isEmpty()) items[key.toString()] = action;
-    if (const QKeySequence key = ButtonKey(*action); !key.isEmpty()) buttonKeys.push_back(key);
+    // The main window grays by the selection; what is tested is where a key reaches.
+    action->setEnabled(true);
+    if (const QKeySequence key = ShownKey(*action); !key.isEmpty()) {
+      shown.emplace(key.toString(), action);
+    }
   }
-  ASSERT_FALSE(items.empty());
-  for (const QKeySequence& key : buttonKeys) {
-    EXPECT_TRUE(items.contains(key.toString()))
-        << "a button names " << key.toString().toStdString();
+  ASSERT_FALSE(shown.empty());
+  // The actions that carry each shown key as their shortcut.
+  std::multimap<QString, QAction*> bound;
+  for (const auto& [key, action] : shown) {
+    if (action->shortcut().toString() == key) bound.emplace(key, action);
+  }
+  for (auto key = shown.begin(); key != shown.end(); key = shown.upper_bound(key->first)) {
+    EXPECT_TRUE(bound.contains(key->first)) << key->first.toStdString() << " is bound to nothing";
   }
   int places = 0;
   for (QWidget* place : window.findChildren<QWidget*>()) {
@@ -72,26 +87,43 @@ void ExpectShownKeysWorkEverywhere(QWidget& window) {
       continue;
     }
     ++places;
-    for (const auto& [shown, item] : items) {
-      place->setFocus();
+    place->setFocus();
+    for (auto key = bound.begin(); key != bound.end(); key = bound.upper_bound(key->first)) {
+      const auto [first, last] = bound.equal_range(key->first);
+      const bool available =
+          std::any_of(first, last, [](const auto& entry) { return entry.second->isEnabled(); });
+      if (!available) continue;  // grayed where the focus is, as the menu shows
       catcher.caught = {};
-      QTest::keySequence(place, ItemKey(*item));
-      EXPECT_EQ(catcher.caught.toString().toStdString(), shown.toStdString())
+      QTest::keySequence(place, QKeySequence(key->first));
+      EXPECT_EQ(catcher.caught.toString().toStdString(), key->first.toStdString())
           << "in " << place->metaObject()->className() << " " << place->objectName().toStdString();
     }
   }
   EXPECT_GT(places, 0);
 }
 
-TEST(ShownKeysTest, WorkWhereverTheFocusIsInTheMainWindow) {
+class ShownKeysTest : public testing::Test {
+ protected:
+  ShownKeysTest() {
+    services.AddProcess(kGamePid, "game.exe").Map(0x10000, 0x1000);
+    EXPECT_TRUE(engine.Attach(kGamePid, "GAME.EXE"));
+    memEditState.SetProcessHandle(engine.ProcessHandle());
+  }
+
   CFakeProcessServices services;
-  services.AddProcess(kGamePid, "game.exe");
   CRecordingUiServices ui;
   CMemEditState memEditState;
   CCodeEngine engine{services, ui};
-  ASSERT_TRUE(engine.Attach(kGamePid, "GAME.EXE"));
+};
+
+TEST_F(ShownKeysTest, WorkWhereverTheFocusIsInTheMainWindow) {
   CMainFrame frame(engine, memEditState);
   ExpectShownKeysWorkEverywhere(frame);
+}
+
+TEST_F(ShownKeysTest, WorkWhereverTheFocusIsInTheMemoryEditor) {
+  CMemEditFrm memEdit(memEditState, ui);
+  ExpectShownKeysWorkEverywhere(memEdit);
 }
 
 }  // namespace
