@@ -30,6 +30,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include "platform/ui/program_font.h"
+
 extern char** environ;
 
 namespace {
@@ -56,9 +58,7 @@ int EmptyWindow(int argc, char** argv) {
 
 int TextWindow(int argc, char** argv) {
   QApplication app(argc, argv);
-  QFont font = QApplication::font();
-  font.setFamily(QStringLiteral("IPAGothic"));
-  QApplication::setFont(font);
+  UseProgramFont();
   QLabel window(QStringLiteral("ﾒﾓﾘを検索します"));
   window.show();
   return QApplication::exec();

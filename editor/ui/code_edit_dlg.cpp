@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "editor/ui/line_dlg.h"
 #include "engine/code_engine.h"
@@ -73,22 +74,11 @@ const AddKind kAddKinds[] = {
     {CCodeEditDlg::kCmdAddFormula, kFormulaLine},
 };
 
-// The keys of the line list that run a command while Ctrl is down.
-struct CtrlKey {
-  int key;
-  int command;
-};
-const CtrlKey kCtrlKeys[] = {
-    {Qt::Key_D, CCodeEditDlg::kCmdAddAssign},  {Qt::Key_I, CCodeEditDlg::kCmdAddCondition},
-    {Qt::Key_B, CCodeEditDlg::kCmdAddLabel},   {Qt::Key_J, CCodeEditDlg::kCmdAddJump},
-    {Qt::Key_R, CCodeEditDlg::kCmdAddReturn},  {Qt::Key_S, CCodeEditDlg::kCmdAddSave},
-    {Qt::Key_L, CCodeEditDlg::kCmdAddLoad},    {Qt::Key_K, CCodeEditDlg::kCmdAddKeyCheck},
-    {Qt::Key_M, CCodeEditDlg::kCmdAddMessage}, {Qt::Key_E, CCodeEditDlg::kCmdAddEnd},
-    {Qt::Key_H, CCodeEditDlg::kCmdAddFormula}, {Qt::Key_X, CCodeEditDlg::kCmdCut},
-    {Qt::Key_C, CCodeEditDlg::kCmdCopy},       {Qt::Key_V, CCodeEditDlg::kCmdPaste},
-    {Qt::Key_Up, CCodeEditDlg::kCmdMoveUp},    {Qt::Key_Down, CCodeEditDlg::kCmdMoveDown},
-    {Qt::Key_Right, CCodeEditDlg::kCmdIndent}, {Qt::Key_Left, CCodeEditDlg::kCmdUnindent},
-};
+// The key a menu item shows after its tab, which runs it.
+QKeySequence ShownKey(const char* itemText) {
+  const char* tab = std::strchr(itemText, '\t');
+  return tab ? QKeySequence(QString::fromLatin1(tab + 1)) : QKeySequence();
+}
 
 // Positions in "編集(&E)" that need a selected row.
 constexpr int kSelectionItems[] = {0, 2, 3, 5, 7, 8, 9, 10};
@@ -141,6 +131,8 @@ void CCodeEditDlg::BuildMenu() {
       }
       QAction* action = menu->addAction(Utf8(item.text));
       action->setObjectName(ObjectName(item.command));
+      // Wherever the focus is in the dialog.
+      action->setShortcut(ShownKey(item.text));
       int command = item.command;
       connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
     }
@@ -148,6 +140,11 @@ void CCodeEditDlg::BuildMenu() {
   fill(addMenu_, kAddItems);
   fill(editMenu_, kEditItems);
   connect(editMenu_, &QMenu::aboutToShow, this, &CCodeEditDlg::UpdateEditMenu);
+  // The graying shows only in the open menu: the keys always reach their
+  // commands, each of which checks for itself whether it can act.
+  connect(editMenu_, &QMenu::aboutToHide, this, [this] {
+    for (QAction* item : editMenu_->actions()) item->setEnabled(true);
+  });
 }
 
 void CCodeEditDlg::BuildControls() {
@@ -167,6 +164,7 @@ void CCodeEditDlg::BuildControls() {
   nameLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   nameEdit_ = new CCp932LineEdit(kMaxNameBytes, client_);
   nameEdit_->setObjectName(ObjectName(kIdName));
+  nameEdit_->installEventFilter(this);
 
   activationLabel_ = new QLabel(QStringLiteral("起動条件:"), client_);
   activationLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -227,32 +225,31 @@ bool CCodeEditDlg::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     return HandleListKey(key->key(), key->modifiers());
   }
+  // The name field would take some of the keys that add a line (Ctrl+D
+  // deletes a character, Ctrl+E goes to the end, ...) for itself; it keeps
+  // those of the edit menu, which edit its text.
+  if (watched == nameEdit_ && event->type() == QEvent::ShortcutOverride) {
+    return AddsALine(*static_cast<QKeyEvent*>(event));
+  }
   return QDialog::eventFilter(watched, event);
 }
 
-// Ctrl counts when the key event says it was down as the key was pressed,
-// which is what the user did; a press of Ctrl earlier does not count.
+bool CCodeEditDlg::AddsALine(const QKeyEvent& key) const {
+  const QKeySequence pressed(key.keyCombination());
+  const QList<QAction*> items = addMenu_->actions();
+  return std::any_of(items.begin(), items.end(),
+                     [&](const QAction* item) { return item->shortcut() == pressed; });
+}
+
+// The menus' keys reach the list as shortcuts; the list handles Enter and
+// keeps Ctrl+A, with which it would select every row.
 bool CCodeEditDlg::HandleListKey(int key, Qt::KeyboardModifiers modifiers) {
-  const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
-  if (!ctrl) {
-    if (key == Qt::Key_Delete) {
-      RunCommand(kCmdDelete);
-      return true;
-    }
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-      RunCommand(kCmdEditLine);
-      return true;
-    }
-    return false;
+  if (modifiers.testFlag(Qt::ControlModifier)) return key == Qt::Key_A;
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    RunCommand(kCmdEditLine);
+    return true;
   }
-  for (const CtrlKey& entry : kCtrlKeys) {
-    if (entry.key == key) {
-      RunCommand(entry.command);
-      return true;
-    }
-  }
-  // The list would otherwise select every row on Ctrl+A.
-  return key == Qt::Key_A;
+  return false;
 }
 
 void CCodeEditDlg::RunCommand(int command) {

@@ -10,6 +10,7 @@
 #include "editor/code_edit_model.h"
 
 class QComboBox;
+class QKeyEvent;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -79,6 +80,7 @@ class CCodeEditDlg : public QDialog {
   void BuildControls();
   void LayOut();
   bool HandleListKey(int key, Qt::KeyboardModifiers modifiers);
+  bool AddsALine(const QKeyEvent& key) const;
   void RunCommand(int command);
   void UpdateEditMenu();
   void ShowLastError();

@@ -178,6 +178,11 @@ QToolBar* CMemEditFrm::NewToolBar(int resourceId, std::initializer_list<int> ids
       continue;
     }
     QAction* button = NewCommandAction(id);
+    // The key of a command that no menu item carries comes with its button.
+    const char* accelerator = FindMemEditCommand(id)->accelerator;
+    if (*accelerator && !menuActions_.contains(id)) {
+      button->setShortcut(QKeySequence(QString::fromLatin1(accelerator)));
+    }
     button->setCheckable(IsOneOf(kPaneButtons, id));
     // A checkable button would check itself when clicked; the pane switch decides.
     if (button->isCheckable()) {

@@ -7,8 +7,8 @@
 #include <QStyle>
 
 #include "memedit/ui/mem_edit_ids.h"
-#include "pointerscan/ui/pointer_scan_ids.h"
 #include "memedit/ui/mem_edit_pane.h"
+#include "pointerscan/ui/pointer_scan_ids.h"
 
 namespace {
 
@@ -17,8 +17,7 @@ constexpr MemEditCommandText kCommands[] = {
      "マークリストを初期化します\nマークリストの初期化"},
     {kIdMarkListOpen, "マークリストを開く(&O)", "",
      "ファイルからマークリストを開きます\nマークリストを開く"},
-    // The label names Ctrl+S, but no key is bound to it.
-    {kIdMarkListSave, "マークリストを上書き保存(&S)\tCtrl+S", "",
+    {kIdMarkListSave, "マークリストを上書き保存(&S)\tCtrl+S", "Ctrl+S",
      "マークリストを上書き保存します\nマークリストの上書き保存"},
     {kIdMarkListSaveAs, "マークリストを別名保存(&A)", "",
      "マークリストを名前を付けて保存します\nマークリストを名前を付けて保存"},
@@ -49,8 +48,8 @@ constexpr MemEditCommandText kCommands[] = {
      "キャレットの位置の値へのポインタを探します\nポインタ検索"},
     {kIdShowJumpLog, "", "", "ジャンプログの表示"},
     {kIdMarkName, "", "", "マーク位置に名前を付ける\n名前を付ける"},
-    {kIdMarkMoveUp, "", "", "上に移動\n上に移動(Ctrl+Up)"},
-    {kIdMarkMoveDown, "", "", "下に移動\n下に移動(Ctrl+Down)"},
+    {kIdMarkMoveUp, "", "Ctrl+Up", "上に移動\n上に移動(Ctrl+Up)"},
+    {kIdMarkMoveDown, "", "Ctrl+Down", "下に移動\n下に移動(Ctrl+Down)"},
 };
 
 // Items of the list panes' context menus.

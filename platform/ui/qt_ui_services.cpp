@@ -11,6 +11,7 @@
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTreeView>
 #include <QUrl>
 
@@ -65,10 +66,28 @@ MessageAnswer FromQt(int button) {
   }
 }
 
-// Dialogs sit over the window the user is working in.
-QWidget* DialogParent() {
-  return QApplication::activeWindow();
-}
+// A modal dialog sits over the window the user is working in, whose action
+// raised it. When it closes, that window is active again with the focus
+// where it was: the window system may otherwise choose another window, or
+// none, and a key meant for the first would reach another.
+class CDialogOwner {
+ public:
+  CDialogOwner()
+      : window_(QApplication::activeWindow()), focus_(window_ ? window_->focusWidget() : nullptr) {}
+  ~CDialogOwner() {
+    if (!window_ || !window_->isVisible()) return;
+    window_->activateWindow();
+    if (focus_) focus_->setFocus(Qt::ActiveWindowFocusReason);
+  }
+  CDialogOwner(const CDialogOwner&) = delete;
+  CDialogOwner& operator=(const CDialogOwner&) = delete;
+
+  QWidget* Window() const { return window_; }
+
+ private:
+  QPointer<QWidget> window_;
+  QPointer<QWidget> focus_;
+};
 
 std::optional<std::string> ChosenPath(const QString& path) {
   if (path.isEmpty()) return std::nullopt;
@@ -77,7 +96,8 @@ std::optional<std::string> ChosenPath(const QString& path) {
 
 std::optional<std::string> AskFileName(const FileDialogRequest& request,
                                        QFileDialog::AcceptMode mode) {
-  const std::unique_ptr<QFileDialog> dialog = CreateFileDialog(request, mode, DialogParent());
+  const CDialogOwner owner;
+  const std::unique_ptr<QFileDialog> dialog = CreateFileDialog(request, mode, owner.Window());
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return std::nullopt;
   return ChosenPath(dialog->selectedFiles().constFirst());
 }
@@ -181,7 +201,8 @@ std::unique_ptr<QFileDialog> CreateFileDialog(const FileDialogRequest& request,
 
 MessageAnswer CQtUiServices::ShowMessage(const std::string& text, MessageButtons buttons,
                                          MessageIcon icon) {
-  return FromQt(CreateMessageBox(text, buttons, icon, DialogParent())->exec());
+  const CDialogOwner owner;
+  return FromQt(CreateMessageBox(text, buttons, icon, owner.Window())->exec());
 }
 
 std::optional<std::string> CQtUiServices::AskOpenFileName(const FileDialogRequest& request) {

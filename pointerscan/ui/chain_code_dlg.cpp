@@ -39,8 +39,7 @@ CChainCodeDlg::CChainCodeDlg(const std::string& name, QWidget* parent) : QDialog
   name_ = Named(new QLineEdit(QString::fromStdString(name)), kIdName);
   value_ = Named(new QLineEdit, kIdValue);
   width_ = Named(new QComboBox, kIdWidth);
-  width_->addItems(
-      {QStringLiteral("8ビット"), QStringLiteral("16ビット"), QStringLiteral("32ビット")});
+  width_->addItems({QStringLiteral("8bit"), QStringLiteral("16bit"), QStringLiteral("32bit")});
   width_->setCurrentIndex(kWidth32);
   activation_ = Named(new QComboBox, kIdActivation);
   // In the order of the activation numbers.
@@ -59,7 +58,7 @@ CChainCodeDlg::CChainCodeDlg(const std::string& name, QWidget* parent) : QDialog
   form->addRow(QStringLiteral("ポインタを入れる変数:"), variable_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("ｷｬﾝｾﾙ"));
   connect(buttons, &QDialogButtonBox::accepted, this, &CChainCodeDlg::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &CChainCodeDlg::reject);
   auto* layout = new QVBoxLayout(this);

@@ -21,8 +21,10 @@
 #include "platform/program_folder.h"
 #include "platform/text_codec.h"
 #include "platform/ui/font_scale.h"
+#include "platform/ui/report_list.h"
 #include "platform/ui_services.h"
 #include "pointerscan/chain_code.h"
+#include "pointerscan/chain_code_name.h"
 #include "pointerscan/chain_file.h"
 #include "pointerscan/chain_rescan.h"
 #include "pointerscan/pointer_scanner.h"
@@ -33,6 +35,9 @@ namespace {
 
 constexpr char kChainFileFilter[] = "Tavrelポインタファイル(*.ptr)";
 constexpr char kChainFileExtension[] = ".ptr";
+
+constexpr ReportColumn kColumns[CPointerScanDlg::kColumnCount] = {
+    {"基点", 170}, {"オフセット", 200}, {"アドレス", 80}, {"値", 80}};
 
 template <typename Widget>
 Widget* Named(Widget* widget, int id) {
@@ -63,6 +68,8 @@ CPointerScanDlg::CPointerScanDlg(CCodeEngine& engine, QWidget* parent)
   LayOut();
   poll_.setInterval(kPollMs);
   connect(&poll_, &QTimer::timeout, this, &CPointerScanDlg::PollJob);
+  connect(&refresh_, &QTimer::timeout, this, &CPointerScanDlg::RefreshRowsInView);
+  refresh_.start(kRefreshMs);
   SetBusy(false);
   address_->setFocus();
 }
@@ -84,8 +91,7 @@ void CPointerScanDlg::BuildControls() {
   byValue_ = Named(new QCheckBox(QStringLiteral("値で絞る:")), kIdByValue);
   value_ = Named(new QLineEdit, kIdValue);
   valueWidth_ = Named(new QComboBox, kIdValueWidth);
-  valueWidth_->addItems(
-      {QStringLiteral("8ビット"), QStringLiteral("16ビット"), QStringLiteral("32ビット")});
+  valueWidth_->addItems({QStringLiteral("8bit"), QStringLiteral("16bit"), QStringLiteral("32bit")});
   valueWidth_->setCurrentIndex(kWidth32);
   scan_ = Named(new QPushButton(QStringLiteral("検索")), kIdScan);
   rescan_ = Named(new QPushButton(QStringLiteral("再検索")), kIdRescan);
@@ -97,18 +103,8 @@ void CPointerScanDlg::BuildControls() {
   progress_->setRange(0, 100);
   progress_->setValue(0);
   status_ = Named(new QLabel, kIdStatus);
-  chainList_ = Named(new QTableWidget(0, kColumnCount), kIdChainList);
-  chainList_->setHorizontalHeaderLabels({QStringLiteral("基点"), QStringLiteral("オフセット"),
-                                         QStringLiteral("アドレス"), QStringLiteral("値")});
-  chainList_->verticalHeader()->hide();
-  chainList_->verticalHeader()->setDefaultSectionSize(chainList_->fontMetrics().height() + 6);
-  chainList_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  chainList_->setSelectionMode(QAbstractItemView::SingleSelection);
-  chainList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  chainList_->setContextMenuPolicy(Qt::CustomContextMenu);
-  SetScaledColumnWidth(*chainList_->horizontalHeader(), kColumnBase, 170);
-  SetScaledColumnWidth(*chainList_->horizontalHeader(), kColumnOffsets, 200);
-  SetScaledColumnWidth(*chainList_->horizontalHeader(), kColumnAddress, 80);
+  chainList_ = Named(new QTableWidget, kIdChainList);
+  SetUpReportList(*chainList_, kColumns);
   chainList_->horizontalHeader()->setStretchLastSection(true);
 
   chainMenu_ = Named(new QMenu(this), kMenuId);
@@ -161,9 +157,9 @@ void CPointerScanDlg::SetAddress(TargetAddress address) {
   address_->setText(AddressField(address));
 }
 
-std::optional<CPointerScanDlg::Target> CPointerScanDlg::OpenTarget() {
-  std::shared_ptr<CProcessHandle> handle;
-  if (engine_.ProcessHandle()) handle = engine_.ProcessServices().OpenProcess(engine_.attachedPid);
+std::optional<CPointerScanDlg::Target> CPointerScanDlg::OpenTarget() const {
+  std::shared_ptr<CProcessHandle> handle =
+      engine_.ProcessServices().OpenProcess(engine_.attachedPid);
   std::optional<TargetLayout> layout;
   if (handle) {
     layout = ReadTargetLayout(engine_.attachedPid, handle->WindowBase(),
@@ -173,8 +169,23 @@ std::optional<CPointerScanDlg::Target> CPointerScanDlg::OpenTarget() {
   return Target{handle, *layout};
 }
 
+void CPointerScanDlg::FollowAttachment() {
+  const std::shared_ptr<CProcessHandle>& attached = engine_.ProcessHandle();
+  if (followed_.lock() == attached && (attached || !target_)) return;
+  followed_ = attached;
+  target_.reset();
+  if (attached) target_ = OpenTarget();
+}
+
+std::optional<CPointerScanDlg::Target> CPointerScanDlg::AttachedTarget() {
+  FollowAttachment();
+  // A target that has ended is let go at once, before the engine notices.
+  if (target_ && !target_->handle->IsAlive()) target_.reset();
+  return target_;
+}
+
 std::optional<CPointerScanDlg::Target> CPointerScanDlg::RequireTarget() {
-  std::optional<Target> target = OpenTarget();
+  std::optional<Target> target = AttachedTarget();
   if (!target) ShowMessage("プロセスを選択してください。");
   return target;
 }
@@ -198,12 +209,11 @@ void CPointerScanDlg::OnScan() {
       [result, shared, params](CScanControl& control) {
         *result = ScanPointers(*shared->handle, shared->layout, params, control);
       },
-      [this, result, shared](bool cancelled) {
+      [this, result](bool cancelled) {
         if (cancelled) return;
         chains_ = std::move(result->chains);
-        shownTarget_ = *shared;
         ShowChains();
-        status_->setText(ChainCountText(chains_.chains.size(), "件のチェーンが見つかりました。"));
+        ShowResult(ChainCountText(chains_.chains.size(), "件のチェーンが見つかりました。"));
         if (result->limitReached) {
           ShowMessage("チェーンが" + std::to_string(PointerScanParams::kDefaultChainLimit) +
                       "件を超えたので、中断しました。");
@@ -234,12 +244,11 @@ void CPointerScanDlg::OnRescan() {
       [kept, shared, criterion](CScanControl& control) {
         Rescan(*shared->handle, shared->layout, *kept, criterion, control);
       },
-      [this, kept, shared](bool cancelled) {
+      [this, kept](bool cancelled) {
         if (cancelled) return;
         chains_ = std::move(*kept);
-        shownTarget_ = *shared;
         ShowChains();
-        status_->setText(ChainCountText(chains_.chains.size(), "件のチェーンが残りました。"));
+        ShowResult(ChainCountText(chains_.chains.size(), "件のチェーンが残りました。"));
       });
 }
 
@@ -289,30 +298,73 @@ void CPointerScanDlg::SetBusy(bool busy) {
 }
 
 void CPointerScanDlg::ShowChains() {
+  TrackTarget();
   chainList_->setRowCount(0);
   const int rows = static_cast<int>(std::min<size_t>(chains_.chains.size(), kListedChains));
   chainList_->setRowCount(rows);
-  std::optional<CChainFollower> follower;
-  if (shownTarget_) follower.emplace(*shownTarget_->handle, shownTarget_->layout);
   for (int row = 0; row < rows; ++row) {
     const PointerChain& chain = chains_.chains[static_cast<size_t>(row)];
-    QString address;
-    QString value;
-    if (std::optional<TargetAddress> at =
-            follower ? follower->Follow(chains_, chain) : std::nullopt) {
-      address = AddressField(*at);
-      int32_t now = 0;
-      value = shownTarget_->handle->Read(*at, &now, sizeof now) ? QString::number(now)
-                                                                : QStringLiteral("??");
-    }
     const QString texts[kColumnCount] = {QString::fromStdString(ChainBaseText(chains_, chain)),
-                                         QString::fromStdString(ChainOffsetsText(chain)), address,
-                                         value};
+                                         QString::fromStdString(ChainOffsetsText(chain))};
     for (int column = 0; column < kColumnCount; ++column) {
       chainList_->setItem(row, column, new QTableWidgetItem(texts[column]));
     }
   }
+  ShowWhereChainsLead(0, rows - 1);
   progress_->setValue(100);
+}
+
+void CPointerScanDlg::ShowWhereChainsLead(int first, int last) {
+  if (!target_) return;
+  CChainFollower follower(*target_->handle, target_->layout);
+  for (int row = first; row <= last; ++row) {
+    QString address;
+    QString value;
+    if (std::optional<TargetAddress> at =
+            follower.Follow(chains_, chains_.chains[static_cast<size_t>(row)])) {
+      address = AddressField(*at);
+      int32_t now = 0;
+      value = target_->handle->Read(*at, &now, sizeof now) ? QString::number(now)
+                                                           : QStringLiteral("??");
+    }
+    chainList_->item(row, kColumnAddress)->setText(address);
+    chainList_->item(row, kColumnValue)->setText(value);
+  }
+}
+
+void CPointerScanDlg::ClearWhereChainsLead() {
+  for (int row = 0; row < chainList_->rowCount(); ++row) {
+    chainList_->item(row, kColumnAddress)->setText({});
+    chainList_->item(row, kColumnValue)->setText({});
+  }
+}
+
+void CPointerScanDlg::TrackTarget() {
+  const std::shared_ptr<CProcessHandle> before = target_ ? target_->handle : nullptr;
+  AttachedTarget();
+  const std::shared_ptr<CProcessHandle> now = target_ ? target_->handle : nullptr;
+  if (now == before) return;
+  ClearWhereChainsLead();
+  if (now) {
+    status_->setText(result_);
+  } else {
+    status_->setText(before->IsAlive() ? QStringLiteral("プロセスが選択されていません。")
+                                       : QStringLiteral("プロセスが終了しました。"));
+  }
+}
+
+void CPointerScanDlg::RefreshRowsInView() {
+  TrackTarget();
+  if (!isVisible() || !target_) return;
+  const int first = chainList_->rowAt(0);
+  if (first < 0) return;
+  const int last = chainList_->rowAt(chainList_->viewport()->height() - 1);
+  ShowWhereChainsLead(first, last < 0 ? chainList_->rowCount() - 1 : last);
+}
+
+void CPointerScanDlg::ShowResult(const QString& text) {
+  result_ = text;
+  status_->setText(text);
 }
 
 const PointerChain* CPointerScanDlg::SelectedChain() const {
@@ -327,7 +379,7 @@ void CPointerScanDlg::UpdateChainMenu() {
   QAction* copy = chainMenu_->findChild<QAction*>(QString::number(kCmdCopyText));
   QAction* make = chainMenu_->findChild<QAction*>(QString::number(kCmdMakeCode));
   copy->setEnabled(chain);
-  std::optional<Target> target = chain ? OpenTarget() : std::nullopt;
+  std::optional<Target> target = chain ? AttachedTarget() : std::nullopt;
   const bool leads = target && FollowChain(*target->handle, target->layout, chains_, *chain);
   show->setEnabled(leads);
   std::optional<std::string> refusal;
@@ -351,7 +403,7 @@ void CPointerScanDlg::ShowChainMenu(const QPoint& pos) {
 
 void CPointerScanDlg::OnShowInMemEdit() {
   const PointerChain* chain = SelectedChain();
-  std::optional<Target> target = chain ? OpenTarget() : std::nullopt;
+  std::optional<Target> target = chain ? AttachedTarget() : std::nullopt;
   if (!target) return;
   std::optional<TargetAddress> at = FollowChain(*target->handle, target->layout, chains_, *chain);
   if (at && openAt) openAt(*at);
@@ -372,9 +424,7 @@ void CPointerScanDlg::OnMakeCode() {
     ShowMessage(*refusal);
     return;
   }
-  std::string name = Cp932(ChainBaseText(chains_, *chain));
-  CutCp932Bytes(name, kMaxNameBytes);
-  CChainCodeDlg dialog(Cp932ToUtf8(name), this);
+  CChainCodeDlg dialog(Cp932ToUtf8(ChainCodeName(chains_, *chain)), this);
   if (dialog.exec() != QDialog::Accepted) return;
   std::unique_ptr<CCode> code = MakeChainCode(target->layout, chains_, *chain, dialog.Params());
   if (!code) return;
@@ -394,9 +444,8 @@ void CPointerScanDlg::OnOpen() {
     return;
   }
   chains_ = std::move(read);
-  shownTarget_ = OpenTarget();
   ShowChains();
-  status_->setText(ChainCountText(chains_.chains.size(), "件のチェーンを開きました。"));
+  ShowResult(ChainCountText(chains_.chains.size(), "件のチェーンを開きました。"));
 }
 
 void CPointerScanDlg::OnSave() {

@@ -60,6 +60,8 @@ class CPointerScanDlg : public QDialog {
   enum Column { kColumnBase, kColumnOffsets, kColumnAddress, kColumnValue, kColumnCount };
   static constexpr int kListedChains = 1000;
   static constexpr int kPollMs = 50;
+  // How often the rows in view read where their chains lead now.
+  static constexpr int kRefreshMs = 200;
 
   explicit CPointerScanDlg(CCodeEngine& engine, QWidget* parent = nullptr);
   ~CPointerScanDlg() override;
@@ -88,13 +90,19 @@ class CPointerScanDlg : public QDialog {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  // The attached target, opened anew for this window's own use.
+  // The attached target, opened anew for this window's own use: a scan
+  // reads it on the worker thread while the engine may detach.
   struct Target {
     std::shared_ptr<CProcessHandle> handle;
     TargetLayout layout;
   };
-  // nullopt when no target is attached or it cannot be looked into.
-  std::optional<Target> OpenTarget();
+  std::optional<Target> OpenTarget() const;
+  // Opens the target when the engine's attachment has changed, and lets
+  // go of the one it held, so that no old target stays open here.
+  void FollowAttachment();
+  // The attached target while it runs; nullopt when no target is attached
+  // or it cannot be looked into.
+  std::optional<Target> AttachedTarget();
   // The same, telling the user when there is none.
   std::optional<Target> RequireTarget();
 
@@ -116,13 +124,25 @@ class CPointerScanDlg : public QDialog {
   void PollJob();
   void SetBusy(bool busy);
   void ShowChains();
+  // Where the chains of rows first to last lead now, in the attached target.
+  void ShowWhereChainsLead(int first, int last);
+  void ClearWhereChainsLead();
+  // Follows the attachment. When the target the rows were read from has
+  // ended or another one is attached, their addresses and values go; the
+  // status line says when no target is left.
+  void TrackTarget();
+  void RefreshRowsInView();
+  // The status line after a scan, a rescan or an open.
+  void ShowResult(const QString& text);
   const PointerChain* SelectedChain() const;
   void ShowMessage(const std::string& text);
 
   CCodeEngine& engine_;
   ChainSet chains_;
-  // What the list shows was read from this target.
-  std::optional<Target> shownTarget_;
+  std::optional<Target> target_;
+  // The engine's attachment that target_ was opened for.
+  std::weak_ptr<CProcessHandle> followed_;
+  QString result_;
 
   QLineEdit* address_ = nullptr;
   QSpinBox* depth_ = nullptr;
@@ -145,4 +165,5 @@ class CPointerScanDlg : public QDialog {
   std::atomic<bool> finished_{false};
   std::function<void(bool)> whenDone_;
   QTimer poll_;
+  QTimer refresh_;
 };

@@ -19,6 +19,7 @@
 #include "platform/number_text.h"
 #include "platform/ui/cp932_line_edit.h"
 #include "platform/ui/font_scale.h"
+#include "platform/ui/report_list.h"
 #include "platform/ui_services.h"
 #include "process/process_services.h"
 #include "process/range_choices.h"
@@ -27,11 +28,7 @@
 
 namespace {
 
-struct ColumnLayout {
-  const char* header;
-  int width;
-};
-constexpr ColumnLayout kColumns[CSearchDlg::kColumnCount] = {
+constexpr ReportColumn kColumns[CSearchDlg::kColumnCount] = {
     {"アドレス", 100}, {"記録時の値", 80}, {"値", 80}};
 
 const char* const kWidths[] = {"8bit", "16bit", "32bit", "64bit"};
@@ -135,23 +132,8 @@ CSearchDlg::~CSearchDlg() {
 }
 
 void CSearchDlg::BuildControls() {
-  hitList_ = WithId(new QTableWidget(0, kColumnCount, this), kIdHitList);
-  QStringList headers;
-  for (const ColumnLayout& column : kColumns) headers << QString::fromUtf8(column.header);
-  hitList_->setHorizontalHeaderLabels(headers);
-  for (int column = 0; column < kColumnCount; ++column) {
-    SetScaledColumnWidth(*hitList_->horizontalHeader(), column, kColumns[column].width);
-    hitList_->horizontalHeaderItem(column)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  }
-  hitList_->horizontalHeader()->setHighlightSections(false);
-  hitList_->verticalHeader()->hide();
-  hitList_->verticalHeader()->setDefaultSectionSize(hitList_->fontMetrics().height() + 6);
-  hitList_->setShowGrid(true);
-  hitList_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  hitList_->setSelectionMode(QAbstractItemView::SingleSelection);
-  hitList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  hitList_->setWordWrap(false);
-  hitList_->setContextMenuPolicy(Qt::CustomContextMenu);
+  hitList_ = WithId(new QTableWidget(this), kIdHitList);
+  SetUpReportList(*hitList_, kColumns);
   connect(hitList_, &QTableWidget::customContextMenuRequested, this, &CSearchDlg::ShowHitMenu);
   connect(hitList_, &QTableWidget::cellDoubleClicked, this,
           [this](int row, int) { OnHitActivated(row); });

@@ -1,11 +1,10 @@
 #include "shell/ui/main_app.h"
 
-#include <QFont>
-
 #include "engine/code_engine.h"
 #include "memedit/ui/mem_edit_frm.h"
 #include "platform/program_folder.h"
 #include "platform/ui/font_scale.h"
+#include "platform/ui/program_font.h"
 #include "platform/ui/qt_japanese.h"
 #include "shell/ui/about_dlg.h"
 #include "shell/ui/code_list_view.h"
@@ -22,9 +21,7 @@ CMainApp::CMainApp(int& argc, char** argv, CMemEditState& memEditState)
   // Lets docks and task switchers match the windows to the installed
   // launcher and its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("com.quenwick.Tavrel"));
-  QFont font = QApplication::font();
-  font.setFamily(QStringLiteral("IPAGothic"));
-  QApplication::setFont(font);
+  UseProgramFont();
 }
 
 namespace {

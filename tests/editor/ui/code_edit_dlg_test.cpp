@@ -35,12 +35,20 @@ class CodeEditDlgTest : public EditorUiTest {
   CCodeEditDlg& Open(int codeIndex) {
     dlg = std::make_unique<CCodeEditDlg>(codeIndex);
     dlg->show();
-    QApplication::processEvents();
+    Activate();
     return *dlg;
   }
   QTreeWidget* List() const { return Control<QTreeWidget>(dlg.get(), CCodeEditDlg::kIdLineList); }
   void Key(int key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) {
+    Activate();
+    List()->setFocus();
     QTest::keyClick(List(), static_cast<Qt::Key>(key), modifiers);
+  }
+  // The offscreen platform leaves no window active when a line dialog or a
+  // menu closes; a user's keys go to the dialog they are looking at.
+  void Activate() {
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
   }
   void Select(const Rows& rows) {
     List()->clearSelection();
@@ -138,22 +146,60 @@ TEST_F(CodeEditDlgTest, EachAddKeyOpensItsLineDialogOrAddsItsLineAtOnce) {
   };
   AddCode(NamedCode("add"));
   Open(0);
-  for (const Case& c : cases) {
-    Select({});
-    const Strings before = RowTexts();
-    int opened = 0;
-    if (c.dialog) {
-      WhenModalOpens([&opened](QDialog* line) {
-        opened = line->objectName().toInt();
-        line->reject();
-      });
+  // Wherever the focus is in the dialog: the menu shows the keys for all of it.
+  for (int focus : {CCodeEditDlg::kIdLineList, CCodeEditDlg::kIdName, CCodeEditDlg::kIdActivation,
+                    CCodeEditDlg::kIdOk}) {
+    auto* focused = Control<QWidget>(dlg.get(), focus);
+    for (const Case& c : cases) {
+      Activate();
+      focused->setFocus();
+      Select({});
+      const Strings before = RowTexts();
+      int opened = 0;
+      if (c.dialog) {
+        WhenModalOpens([&opened](QDialog* line) {
+          opened = line->objectName().toInt();
+          line->reject();
+        });
+      }
+      ASSERT_EQ(QApplication::focusWidget(), focused);
+      QTest::keyClick(focused, c.key, Qt::ControlModifier);
+      EXPECT_EQ(opened, c.dialog) << "key " << c.key << " in control " << focus;
+      Strings after = before;
+      if (!c.dialog) after.push_back(c.rowText);
+      EXPECT_EQ(RowTexts(), after) << "key " << c.key << " in control " << focus;
     }
-    Key(c.key);
-    EXPECT_EQ(opened, c.dialog) << c.key;
-    Strings after = before;
-    if (!c.dialog) after.push_back(c.rowText);
-    EXPECT_EQ(RowTexts(), after) << c.key;
   }
+}
+
+// The line keys of the edit menu work from every control but the name
+// field, where the keys of text editing (cut, copy, paste, delete, a word
+// left and right) edit the name.
+TEST_F(CodeEditDlgTest, EditKeysWorkOutsideTheLineListAndEditTheNameInTheNameField) {
+  AddCode(NamedCode("keys", Message("a"), Message("b")));
+  Open(0);
+  Control<QComboBox>(dlg.get(), CCodeEditDlg::kIdActivation)->setFocus();
+  Select({0});
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::ControlModifier);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(RowTexts(), (Strings{"ﾒｯｾｰｼﾞ:b", "  ﾒｯｾｰｼﾞ:a"}));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+  Control<QPushButton>(dlg.get(), CCodeEditDlg::kIdOk)->setFocus();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(RowTexts(), (Strings{"ﾒｯｾｰｼﾞ:b", "  ﾒｯｾｰｼﾞ:a", "  ﾒｯｾｰｼﾞ:a"}));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+  EXPECT_EQ(RowTexts(), (Strings{"ﾒｯｾｰｼﾞ:b", "  ﾒｯｾｰｼﾞ:a"}));
+
+  auto* name = Control<QLineEdit>(dlg.get(), CCodeEditDlg::kIdName);
+  name->setFocus();
+  name->selectAll();
+  QTest::keyClick(name, Qt::Key_C, Qt::ControlModifier);
+  QTest::keyClick(name, Qt::Key_End);
+  QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+  QTest::keyClick(name, Qt::Key_Home);
+  QTest::keyClick(name, Qt::Key_Delete);
+  EXPECT_EQ(name->text(), "eyskeys");
+  EXPECT_EQ(RowTexts(), (Strings{"ﾒｯｾｰｼﾞ:b", "  ﾒｯｾｰｼﾞ:a"}));
 }
 
 TEST_F(CodeEditDlgTest, TheContextMenuIsTheEditMenuAtTheRequestedPlace) {

@@ -25,6 +25,9 @@ class CodeWritingFlowTest : public ModalUiTest {
   // Clicks below the rows, which clears the selection, so that the next
   // line is appended; then presses Ctrl+key and fills the dialog.
   void AddLine(Qt::Key key, std::function<void(QDialog*)> fill) {
+    // The offscreen platform leaves no window active when a line dialog closes.
+    dlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
     auto* list = Control<QTreeWidget>(dlg.get(), CCodeEditDlg::kIdLineList);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       QPoint(5, list->viewport()->height() - 5));

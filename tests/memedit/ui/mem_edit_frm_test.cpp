@@ -323,7 +323,7 @@ TEST_F(MemEditFrmTest, MenuItemsShortcutsAndPrompts) {
        "マークリストの初期化"},
       {kIdMarkListOpen, 0, "マークリストを開く(&O)", "", "ファイルからマークリストを開きます",
        "マークリストを開く"},
-      {kIdMarkListSave, 0, "マークリストを上書き保存(&S)\tCtrl+S", "",
+      {kIdMarkListSave, 0, "マークリストを上書き保存(&S)\tCtrl+S", "Ctrl+S",
        "マークリストを上書き保存します", "マークリストの上書き保存"},
       {kIdMarkListSaveAs, 0, "マークリストを別名保存(&A)", "",
        "マークリストを名前を付けて保存します", "マークリストを名前を付けて保存"},

@@ -18,9 +18,11 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
 
 #include "engine/code_engine.h"
 #include "memedit/mem_edit_state.h"
+#include "memedit/ui/mem_edit_frm.h"
 #include "pointerscan/ui/chain_code_dlg.h"
 #include "pointerscan/ui/pointer_scan_ids.h"
 #include "process/process_services.h"
@@ -30,6 +32,7 @@
 #include "tests/support/recording_ui_services.h"
 #include "tests/support/target_process.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/ui/pinned_value.h"
 #include "tests/support/ui/process_selection.h"
 
 namespace {
@@ -50,6 +53,17 @@ Widget* Control(QWidget& parent, int id) {
 
 QString Hex8(uint32_t value) {
   return QString::asprintf("%08X", value);
+}
+
+// How many descriptors of this process are open on the memory of process pid.
+int OpenMemoryFiles(uint32_t pid) {
+  const std::filesystem::path memory = "/proc/" + std::to_string(pid) + "/mem";
+  int count = 0;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code error;
+    if (std::filesystem::read_symlink(fd.path(), error) == memory) ++count;
+  }
+  return count;
 }
 
 // The row of the chain the game follows: g_world → +0x18 → +0x30 → +0x24.
@@ -88,6 +102,14 @@ class PointerScanDlgTest : public ::testing::Test {
     auto* maxOffset = Control<QLineEdit>(Dialog(), CPointerScanDlg::kIdMaxOffset);
     maxOffset->clear();
     QTest::keyClicks(maxOffset, "100");
+  }
+
+  // Opens the window from the memory menu and scans narrowly from address.
+  void ScanFrom(uint32_t address) {
+    frame.Action(kIdPointerScan)->trigger();
+    TypeAddress(address);
+    NarrowTheScan();
+    Press(CPointerScanDlg::kIdScan);
   }
 
   void TypeAddress(uint32_t address) {
@@ -154,9 +176,14 @@ TEST_F(PointerScanDlgTest, ScanRescanAfterRestartAndAMadeCodePinsTheValue) {
   QAction* make =
       Dialog().ChainMenu()->findChild<QAction*>(QString::number(CPointerScanDlg::kCmdMakeCode));
   ASSERT_TRUE(make->isEnabled()) << make->text().toStdString();
-  QTimer::singleShot(0, [] {
+  const QString chainName = QString::asprintf("CHAIN_GAME+0x%X→+0x18→+0x30→+0x24",
+                                              restarted.Address("world") - kImageBase);
+  QTimer::singleShot(0, [chainName] {
     auto* dialog = qobject_cast<CChainCodeDlg*>(QApplication::activeModalWidget());
     ASSERT_TRUE(dialog);
+    EXPECT_EQ(Control<QLineEdit>(*dialog, CChainCodeDlg::kIdName)->text().toStdString(),
+              chainName.toStdString())
+        << "the whole chain names the code";
     auto* value = Control<QLineEdit>(*dialog, CChainCodeDlg::kIdValue);
     EXPECT_EQ(dialog->focusWidget(), value) << "the focus is where the user types";
     QTest::keyClicks(value, QString::number(kPinnedHp));
@@ -176,25 +203,68 @@ TEST_F(PointerScanDlgTest, ScanRescanAfterRestartAndAMadeCodePinsTheValue) {
   frame.RestartRunnerTimer(20);
   frame.View().CodeList()->item(0, 0)->setCheckState(Qt::Checked);
   std::shared_ptr<CProcessHandle> outside = services->OpenProcess(third.Pid());
-  const auto hp = [&] {
-    int32_t value = -1;
-    outside->Read(third.Address("hp"), &value, sizeof value);
-    return value;
-  };
-  ASSERT_TRUE(QTest::qWaitFor([&] { return hp() == kPinnedHp; }, 5000));
-  QTest::qWait(500);
-  EXPECT_GE(hp(), kPinnedHp - 1);
+  ExpectPinned(*outside, third.Address("hp"), third.Address("ticks"), kPinnedHp);
   EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(PointerScanDlgTest, RowsInViewFollowTheGameAndTheListSaysWhenItHasEnded) {
+  CChainGame game({"--tick"});
+  ASSERT_TRUE(game.Ready());
+  AttachTo(game);
+  ScanFrom(game.Address("hp"));
+  QTableWidget& list = *Dialog().ChainList();
+  const int row = TrueChainRow(list, game);
+  ASSERT_GE(row, 0);
+  QApplication::processEvents();
+  list.scrollToItem(list.item(row, 0), QAbstractItemView::PositionAtTop);
+  const QString first = list.item(row, CPointerScanDlg::kColumnValue)->text();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return list.item(row, CPointerScanDlg::kColumnValue)->text() != first; }, 3000))
+      << "the hit points fall, and the row shows it";
+  EXPECT_EQ(list.item(row, CPointerScanDlg::kColumnAddress)->text(), Hex8(game.Address("hp")));
+
+  ASSERT_TRUE(game.ExitAndWaitForZombie());
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return Dialog().Status()->text() == QStringLiteral("プロセスが終了しました。"); },
+      3000));
+  EXPECT_EQ(list.item(row, CPointerScanDlg::kColumnAddress)->text(), "");
+  EXPECT_EQ(list.item(row, CPointerScanDlg::kColumnValue)->text(), "");
+  EXPECT_EQ(list.item(row, CPointerScanDlg::kColumnOffsets)->text(), "0x18, 0x30, 0x24")
+      << "the chains stay";
+}
+
+// The search, the memory editor and the pointer search all looked into the
+// first game; once another is attached, none of them holds its memory open,
+// nor the second's once that has ended.
+TEST_F(PointerScanDlgTest, EveryWindowLetsGoOfATargetWhenTheAttachmentChangesOrEnds) {
+  CMemEditFrm memEdit(memEditState, ui);
+  frame.SetMemEditFrame(&memEdit);
+  CChainGame first;
+  CChainGame second;
+  ASSERT_TRUE(first.Ready() && second.Ready());
+  AttachTo(first);
+  frame.Action(kIdSearch)->trigger();
+  frame.Action(kIdMemoryEditor)->trigger();
+  ScanFrom(first.Address("hp"));
+  ASSERT_GT(Dialog().ChainList()->rowCount(), 0);
+  EXPECT_GT(OpenMemoryFiles(first.Pid()), 0);
+
+  AttachTo(second);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return OpenMemoryFiles(first.Pid()) == 0; }, 3000))
+      << OpenMemoryFiles(first.Pid()) << " still open";
+  EXPECT_GT(OpenMemoryFiles(second.Pid()), 0);
+
+  ASSERT_TRUE(second.ExitAndWaitForZombie());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return OpenMemoryFiles(second.Pid()) == 0; }, 5000))
+      << OpenMemoryFiles(second.Pid()) << " still open";
+  frame.SetMemEditFrame(nullptr);
 }
 
 TEST_F(PointerScanDlgTest, SavesAndOpensChainFilesAndRefusesDamagedOnes) {
   CChainGame game;
   ASSERT_TRUE(game.Ready());
   AttachTo(game);
-  frame.Action(kIdPointerScan)->trigger();
-  TypeAddress(game.Address("hp"));
-  NarrowTheScan();
-  Press(CPointerScanDlg::kIdScan);
+  ScanFrom(game.Address("hp"));
   const ChainSet scanned = Dialog().Chains();
 
   CTempFolder folder("tavrel-ptr-ui");

@@ -4,16 +4,13 @@
 // with the memory search and rewrite it there, or mark HP in the memory
 // editor and keep the mark in a mark file.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QDialog>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,9 +22,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
-#include <array>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,6 +40,7 @@
 #include "memedit/ui/mem_edit_ids.h"
 #include "memedit/ui/mem_edit_view.h"
 #include "memedit/ui/struct_edit_view.h"
+#include "platform/ui/program_font.h"
 #include "process/ui/process_select_dlg.h"
 #include "search/ui/search_dlg.h"
 #include "search/ui/value_input_dlg.h"
@@ -52,32 +48,15 @@
 #include "shell/ui/main_frame.h"
 #include "shell/ui/resource_ids.h"
 #include "tests/shell/code_builder.h"
+#include "tests/support/brightfen_process.h"
 #include "tests/support/recording_ui_services.h"
+#include "tests/support/ui/pinned_value.h"
 #include "tests/support/ui/process_selection.h"
 #include "tests/support/ui/status_bar_text.h"
 
-extern char** environ;
-
 namespace {
 
-constexpr uint32_t kHpOffset = 4;
-constexpr uint32_t kExperienceOffset = 36;
 constexpr int32_t kPinnedHp = 999;
-
-// Brightfen's game record as it starts; -1 marks bytes that move (HP,
-// experience) or are padding.
-constexpr size_t kRecordSize = 40;
-constexpr std::array<int, kRecordSize> kInitialRecord = {
-    5,  0, -1, -1, -1, -1, -1, -1, 100, 0, 0, 0, 0xF4, 1, 0, 0, 100, 0,  0,  0,
-    20, 0, 0,  0,  15, 0,  0,  0,  30,  0, 0, 0, 25,   0, 0, 0, -1,  -1, -1, -1,
-};
-
-bool IsInitialRecord(const uint8_t* bytes) {
-  for (size_t i = 0; i < kRecordSize; ++i) {
-    if (kInitialRecord[i] >= 0 && bytes[i] != kInitialRecord[i]) return false;
-  }
-  return true;
-}
 
 // The folder the practice walk-through saves its screenshots in, from the
 // environment variable TAVREL_SCREENSHOTS (scripts/make-screenshots); empty
@@ -86,66 +65,18 @@ QString ScreenshotFolder() {
   return qEnvironmentVariable("TAVREL_SCREENSHOTS");
 }
 
-// The started game, ended with the test: on the offscreen platform, or on
-// the test's display when screenshots are made.
-class CGameProcess {
+// While it lives, the windows are drawn in the program's own font, as users
+// see them and as the walk-through's screenshots show them.
+class CProgramFontScope {
  public:
-  explicit CGameProcess(std::string path) {
-    std::vector<char*> envp;
-    std::string offscreen = "QT_QPA_PLATFORM=offscreen";
-    const bool onDisplay = !ScreenshotFolder().isEmpty();
-    if (!onDisplay) envp.push_back(offscreen.data());
-    for (char** variable = environ; *variable; ++variable) {
-      if (onDisplay || std::strncmp(*variable, "QT_QPA_PLATFORM=", 16) != 0)
-        envp.push_back(*variable);
-    }
-    envp.push_back(nullptr);
-    char* argv[] = {path.data(), nullptr};
-    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = 0;
-  }
-  ~CGameProcess() { Stop(); }
-  void Stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = 0;
-  }
-  CGameProcess(const CGameProcess&) = delete;
-  CGameProcess& operator=(const CGameProcess&) = delete;
-
-  uint32_t Pid() const { return static_cast<uint32_t>(pid_); }
+  CProgramFontScope() { UseProgramFont(); }
+  ~CProgramFontScope() { QApplication::setFont(before_); }
+  CProgramFontScope(const CProgramFontScope&) = delete;
+  CProgramFontScope& operator=(const CProgramFontScope&) = delete;
 
  private:
-  pid_t pid_ = 0;
+  const QFont before_ = QApplication::font();
 };
-
-// Where the initial record starts in the target's writable memory; read one
-// region at a time, skipping what cannot be read.
-std::vector<uint32_t> FindInitialRecords(CProcessServices& services, CProcessHandle& target) {
-  std::vector<uint32_t> hits;
-  std::vector<uint8_t> bytes;
-  uint64_t address = services.LowestApplicationAddress();
-  while (address < (1ull << 32)) {
-    const std::optional<MemoryRegion> region = target.QueryRegion(static_cast<uint32_t>(address));
-    if (!region || region->size == 0) break;
-    if (region->committed && region->readable && region->writable && region->size <= (64 << 20)) {
-      bytes.resize(region->size);
-      if (target.Read(region->base, bytes.data(), bytes.size())) {
-        for (size_t i = 0; i + kRecordSize <= bytes.size(); i += 4) {
-          if (IsInitialRecord(&bytes[i])) hits.push_back(region->base + static_cast<uint32_t>(i));
-        }
-      }
-    }
-    address = uint64_t{region->base} + region->size;
-  }
-  return hits;
-}
-
-int32_t ReadInt32(CProcessHandle& target, uint32_t address) {
-  int32_t value = -1;
-  target.Read(address, &value, sizeof value);
-  return value;
-}
 
 // Starts Brightfen, attaches to it through the process selection and finds
 // its record from outside.
@@ -167,17 +98,19 @@ class BrightfenTest : public testing::Test {
     ASSERT_TRUE(outside);
     std::vector<uint32_t> records;
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (records = FindInitialRecords(*services, *outside)).size() == 1; }, 10000))
+        [&] { return (records = FindInitialBrightfenRecords(*services, *outside)).size() == 1; },
+        10000))
         << "the initial record is found exactly once, found " << records.size();
     record = records[0];
   }
 
   const std::string gamePath = TAVREL_BRIGHTFEN_PATH;
-  CGameProcess game{gamePath};
+  CBrightfenProcess game{gamePath, !ScreenshotFolder().isEmpty()};
   std::unique_ptr<CProcessServices> services = CreateSystemProcessServices();
   CRecordingUiServices ui;
   CMemEditState memEditState;
   CCodeEngine engine{*services, ui};
+  const CProgramFontScope programFont;
   CMainFrame frame{engine, memEditState};
   std::shared_ptr<CProcessHandle> outside;
   uint32_t record = 0;
@@ -203,8 +136,8 @@ std::string Hex(uint32_t value) {
 }
 
 TEST_F(BrightfenTest, SearchFindsHpAsItFallsAndRewritesIt) {
-  const uint32_t hp = record + kHpOffset;
-  const uint32_t experience = record + kExperienceOffset;
+  const uint32_t hp = record + kBrightfenHpOffset;
+  const uint32_t experience = record + kBrightfenExperienceOffset;
   frame.Action(kIdSearch)->trigger();
   CSearchDlg* search = frame.View().SearchDlg();
   ASSERT_NE(search, nullptr);
@@ -214,10 +147,11 @@ TEST_F(BrightfenTest, SearchFindsHpAsItFallsAndRewritesIt) {
   const uint32_t start = record - record % 0x1000;
   ControlOf<QLineEdit>(search, CSearchDlg::kIdStart)->setText(QString::fromStdString(Hex(start)));
   ControlOf<QLineEdit>(search, CSearchDlg::kIdEnd)
-      ->setText(QString::fromStdString(Hex(record + kRecordSize)));
+      ->setText(QString::fromStdString(Hex(record + kBrightfenRecordSize)));
   ControlOf<QPushButton>(search, CSearchDlg::kIdSnapshot)->click();
-  ASSERT_EQ(ui.messages, std::vector<std::string>{std::to_string(record + kRecordSize - start) +
-                                                  " byte記憶しました。"});
+  ASSERT_EQ(ui.messages,
+            std::vector<std::string>{std::to_string(record + kBrightfenRecordSize - start) +
+                                     " byte記憶しました。"});
 
   // 32-bit signed, no value, "減った", each time HP has fallen again.
   ControlOf<QComboBox>(search, CSearchDlg::kIdWidth)->setCurrentIndex(2);
@@ -254,8 +188,8 @@ TEST_F(BrightfenTest, SearchFindsHpAsItFallsAndRewritesIt) {
 }
 
 TEST_F(BrightfenTest, TimerCodeKeepsHpPinnedWhileTheGameRuns) {
-  const uint32_t hp = record + kHpOffset;
-  const uint32_t experience = record + kExperienceOffset;
+  const uint32_t hp = record + kBrightfenHpOffset;
+  const uint32_t experience = record + kBrightfenExperienceOffset;
 
   CodeFileSettings settings;
   settings.timerInterval = 100;
@@ -275,19 +209,8 @@ TEST_F(BrightfenTest, TimerCodeKeepsHpPinnedWhileTheGameRuns) {
   std::filesystem::remove(file);
   ASSERT_EQ(engine.codes.size(), 1u);
 
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ReadInt32(*outside, hp) == kPinnedHp; }, 5000));
-  // A game tick takes one HP off; the next run of the code, at most 100 ms
-  // later, puts it back. Watch at least four game ticks.
-  const int32_t startExperience = ReadInt32(*outside, experience);
-  int32_t lowest = kPinnedHp;
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] {
-        lowest = std::min(lowest, ReadInt32(*outside, hp));
-        return ReadInt32(*outside, experience) >= startExperience + 4;
-      },
-      15000));
-  EXPECT_GE(lowest, kPinnedHp - 1);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return ReadInt32(*outside, hp) == kPinnedHp; }, 1000));
+  // Experience grows by one on every tick of the game.
+  ExpectPinned(*outside, hp, experience, kPinnedHp);
   EXPECT_EQ(frame.windowTitle().toStdString(), "Tavrel - BRIGHTFEN");
   EXPECT_TRUE(ui.messages.empty());
 }
@@ -305,7 +228,7 @@ void TypeIntoValueInput(const QString& text) {
 }
 
 TEST_F(BrightfenTest, NamedMarkOnHpSurvivesSaveNewListAndOpen) {
-  const uint32_t hp = record + kHpOffset;
+  const uint32_t hp = record + kBrightfenHpOffset;
   CMemEditFrm memEdit(memEditState, ui);
   memEdit.resize(640, 480);
   frame.SetMemEditFrame(&memEdit);
@@ -393,28 +316,12 @@ void WhenModalOpens(std::function<void(QDialog&)> drive) {
   });
 }
 
-// HP stays pinned: over four game ticks it is never below one less than
-// the pinned value (a tick takes one off, the next run of the code, at
-// most 100 ms later, puts it back).
-void ExpectPinned(CProcessHandle& game, uint32_t hp, uint32_t experience) {
-  ASSERT_TRUE(QTest::qWaitFor([&] { return ReadInt32(game, hp) == kPinnedHp; }, 10000));
-  const int32_t startExperience = ReadInt32(game, experience);
-  int32_t lowest = kPinnedHp;
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] {
-        lowest = std::min(lowest, ReadInt32(game, hp));
-        return ReadInt32(game, experience) >= startExperience + 4;
-      },
-      15000));
-  EXPECT_GE(lowest, kPinnedHp - 1);
-}
-
 // The practice of README.md and "Read Me.txt", step by step, with the keys
 // and commands they name; scripts/make-screenshots runs it on a display to
 // make the pictures of docs/.
 TEST_F(BrightfenTest, PracticeWalkThroughOfTheReadMe) {
-  const uint32_t hp = record + kHpOffset;
-  const uint32_t experience = record + kExperienceOffset;
+  const uint32_t hp = record + kBrightfenHpOffset;
+  const uint32_t experience = record + kBrightfenExperienceOffset;
   CMemEditFrm memEdit(memEditState, ui);
   memEdit.resize(640, 480);
   frame.SetMemEditFrame(&memEdit);
@@ -443,6 +350,7 @@ TEST_F(BrightfenTest, PracticeWalkThroughOfTheReadMe) {
   }
   ASSERT_EQ(hits->rowCount(), 1);
   EXPECT_EQ(hits->item(0, 0)->text().toStdString(), Hex(hp).insert(0, 8 - Hex(hp).size(), '0'));
+  EXPECT_EQ(QFontInfo(search->font()).family(), "IPAGothic") << "the font users see";
   Screenshot(*search, "practice-search");
 
   // Double-click the hit: the memory editor opens there; 編集 → リアルタイム更新.
@@ -526,6 +434,9 @@ TEST_F(BrightfenTest, PracticeWalkThroughOfTheReadMe) {
   // ｺｰﾄﾞ → ｺｰﾄﾞの追加: name, タイマー, Ctrl+H for a typed arithmetic line.
   const QString pin = "mem[0x" + hits->item(0, 0)->text() + "]=999;";
   WhenModalOpens([&](QDialog& code) {
+    // The keys go to the window in front (the offscreen platform activates none).
+    code.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&code));
     // Japanese text arrives from the input method as a whole.
     ControlOf<QLineEdit>(&code, CCodeEditDlg::kIdName)->insert(QStringLiteral("HP固定"));
     ControlOf<QComboBox>(&code, CCodeEditDlg::kIdActivation)->setCurrentIndex(1);
@@ -557,7 +468,7 @@ TEST_F(BrightfenTest, PracticeWalkThroughOfTheReadMe) {
 
   // Check the code in the list: the timer runs it and HP stays.
   frame.View().CodeList()->item(0, 0)->setCheckState(Qt::Checked);
-  ExpectPinned(*outside, hp, experience);
+  ExpectPinned(*outside, hp, experience, kPinnedHp);
   EXPECT_EQ(frame.View().CodeList()->item(0, 2)->text(), "実行中");
   ScreenshotBesideGame(frame, "practice-pinned");
 
@@ -572,12 +483,14 @@ TEST_F(BrightfenTest, PracticeWalkThroughOfTheReadMe) {
   // End the game and start it again; Ctrl+P chooses it, ﾌｧｲﾙ → 開く loads the code.
   game.Stop();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.IsTargetAlive(); }, 5000));
-  CGameProcess again{gamePath};
+  CBrightfenProcess again{gamePath, !ScreenshotFolder().isEmpty()};
   ASSERT_NE(again.Pid(), 0u);
   std::shared_ptr<CProcessHandle> restarted = services->OpenProcess(again.Pid());
   ASSERT_TRUE(restarted);
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return FindInitialRecords(*services, *restarted) == std::vector<uint32_t>{record}; },
+      [&] {
+        return FindInitialBrightfenRecords(*services, *restarted) == std::vector<uint32_t>{record};
+      },
       10000))
       << "the game's record is at the same address after a restart";
   ChooseInProcessSelection(again.Pid(), "brightfen");
@@ -588,7 +501,7 @@ TEST_F(BrightfenTest, PracticeWalkThroughOfTheReadMe) {
   std::filesystem::remove(file);
   ASSERT_EQ(engine.codes.size(), 1u);
   EXPECT_EQ(engine.timerInterval, 100);
-  ExpectPinned(*restarted, hp, experience);
+  ExpectPinned(*restarted, hp, experience, kPinnedHp);
   for (const std::string& message : ui.messages) {
     EXPECT_EQ(message.find("失敗"), std::string::npos) << message;
   }

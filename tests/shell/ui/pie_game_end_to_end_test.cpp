@@ -19,6 +19,7 @@
 #include "tests/support/line_builders.h"
 #include "tests/support/recording_ui_services.h"
 #include "tests/support/target_process.h"
+#include "tests/support/ui/pinned_value.h"
 #include "tests/support/ui/process_selection.h"
 #include "tests/support/ui/status_bar_text.h"
 
@@ -30,12 +31,6 @@ class CPieGame : public CTargetProcess {
  public:
   CPieGame() : CTargetProcess({}, {"--tick"}, TAVREL_PIE_GAME_PATH) {}
 };
-
-int32_t ReadInt32(CProcessHandle& target, uint32_t address) {
-  int32_t value = -1;
-  target.Read(address, &value, sizeof value);
-  return value;
-}
 
 std::string WriteHpCodeFile(uint32_t hp) {
   CodeFileSettings settings;
@@ -96,19 +91,7 @@ TEST(PieGameEndToEndTest, CodeFilePinsHpByOffsetAcrossARestart) {
 
     std::shared_ptr<CProcessHandle> outside = services->OpenProcess(game.Pid());
     ASSERT_TRUE(outside);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadInt32(*outside, hp) == kPinnedHp; }, 5000));
-    // A game tick takes one hit point off; the next run of the code puts it
-    // back. Watch four game ticks.
-    const int32_t startTicks = ReadInt32(*outside, ticks);
-    int32_t lowest = kPinnedHp;
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-          lowest = std::min(lowest, ReadInt32(*outside, hp));
-          return ReadInt32(*outside, ticks) >= startTicks + 4;
-        },
-        10000));
-    EXPECT_GE(lowest, kPinnedHp - 1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ReadInt32(*outside, hp) == kPinnedHp; }, 1000));
+    ExpectPinned(*outside, hp, ticks, kPinnedHp);
   }
   // When the game is gone the runner lets it go, and its base with it.
   EXPECT_TRUE(QTest::qWaitFor([&] { return frame.windowTitle() == "Tavrel"; }, 5000));

@@ -1,18 +1,21 @@
 // Every header, label and button of every window and dialog shows its whole
 // text: with the font the tests run with, and with a much larger one, for
 // which the designed pixel sizes (list columns, window sizes, the code edit
-// dialog's places) must grow.
+// dialog's places) must grow. And every window words a width and the cancel
+// button as the others do.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTest>
@@ -92,9 +95,14 @@ class CTextWalk {
     for (const QHeaderView* header : top.findChildren<QHeaderView*>()) {
       if (Shown(top, *header)) Header(*header);
     }
+    for (const QComboBox* list : top.findChildren<QComboBox*>()) {
+      for (int item = 0; item < list->count(); ++item) Seen(*list, list->itemText(item));
+    }
   }
 
   const std::vector<CutText>& Cuts() const { return cuts_; }
+  // Every text met, with where it was.
+  const std::vector<std::pair<std::string, QString>>& Texts() const { return texts_; }
   int Checked() const { return checked_; }
 
  private:
@@ -102,13 +110,21 @@ class CTextWalk {
     return widget.isVisibleTo(&top) && widget.width() > 0;
   }
 
-  void Check(const QWidget& widget, const QString& text, int room, int needed) {
-    ++checked_;
-    if (room >= needed) return;
+  std::string Where(const QWidget& widget) const {
     const std::string kind = widget.metaObject()->className();
     const std::string name = widget.objectName().toStdString();
-    cuts_.push_back({window_ + " " + kind + (name.empty() ? "" : " " + name), text.toStdString(),
-                     room, needed});
+    return window_ + " " + kind + (name.empty() ? "" : " " + name);
+  }
+
+  void Seen(const QWidget& widget, const QString& text) {
+    texts_.emplace_back(Where(widget), text);
+  }
+
+  void Check(const QWidget& widget, const QString& text, int room, int needed) {
+    Seen(widget, text);
+    ++checked_;
+    if (room >= needed) return;
+    cuts_.push_back({Where(widget), text.toStdString(), room, needed});
   }
 
   void Label(const QLabel& label) {
@@ -166,6 +182,7 @@ class CTextWalk {
 
   std::string window_;
   std::vector<CutText> cuts_;
+  std::vector<std::pair<std::string, QString>> texts_;
   int checked_ = 0;
 };
 
@@ -185,14 +202,12 @@ struct FontCase {
   std::function<QFont(QFont)> font;
 };
 
-class TextsFitTest : public testing::TestWithParam<FontCase> {
+class EveryWindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    QApplication::setFont(GetParam().font(original_));
     engine_.editingNewLine = true;
     engine_.editedLine = nullptr;
   }
-  void TearDown() override { QApplication::setFont(original_); }
 
   // Every window and dialog of the program, each shown on its own.
   void WalkEveryWindow() {
@@ -236,9 +251,9 @@ class TextsFitTest : public testing::TestWithParam<FontCase> {
   void Record(const CTextWalk& walk) {
     checked_ += walk.Checked();
     cuts_.insert(cuts_.end(), walk.Cuts().begin(), walk.Cuts().end());
+    texts_.insert(texts_.end(), walk.Texts().begin(), walk.Texts().end());
   }
 
-  QFont original_ = QApplication::font();
   CFakeProcessServices services_;
   CFakeTarget& game_ = services_.AddProcess(kGamePid, "game.exe");
   CRecordingUiServices ui_;
@@ -247,8 +262,36 @@ class TextsFitTest : public testing::TestWithParam<FontCase> {
   CExcludeList excludeList_;
   CTempFolder folder_{"texts_fit"};
   std::vector<CutText> cuts_;
+  std::vector<std::pair<std::string, QString>> texts_;
   int checked_ = 0;
 };
+
+class TextsFitTest : public EveryWindowTest, public testing::WithParamInterface<FontCase> {
+ protected:
+  void SetUp() override {
+    QApplication::setFont(GetParam().font(original_));
+    EveryWindowTest::SetUp();
+  }
+  void TearDown() override { QApplication::setFont(original_); }
+
+  QFont original_ = QApplication::font();
+};
+
+// The older windows say "8bit" and "ｷｬﾝｾﾙ" (half-width); no window says
+// "8ビット" or "キャンセル" instead.
+TEST_F(EveryWindowTest, WidthsAndCancelAreWordedAlikeInEveryWindow) {
+  WalkEveryWindow();
+  int widths = 0;
+  for (const auto& [where, text] : texts_) {
+    // The file dialogs are Qt's own and speak as its translation does.
+    if (where.starts_with("file dialog")) continue;
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[0-9]ビット"))))
+        << where << " " << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("キャンセル"))) << where << " " << text.toStdString();
+    if (text == QStringLiteral("32bit")) ++widths;
+  }
+  EXPECT_GE(widths, 3) << "the walk reached the width lists";
+}
 
 TEST_P(TextsFitTest, NoHeaderLabelOrButtonTextIsCut) {
   WalkEveryWindow();

@@ -22,7 +22,6 @@
 //   probe    an address in the middle of the bulk
 //
 // It exits when it reads "exit" or when its standard input closes.
-#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -36,7 +35,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/game_protocol.h"
+
 namespace {
+
+using namespace game_protocol;
 
 constexpr int kTickMs = 100;
 constexpr int kDecoys = 3000;
@@ -138,30 +141,10 @@ void FillBulk(const std::vector<uint64_t*>& pieces, size_t pieceWords) {
   for (void*& entry : g_decoyTable) entry = reinterpret_cast<void*>(randomPlace());
 }
 
-void Offer(const char* name, uint64_t value) {
-  std::printf("%s=0x%llX\n", name, static_cast<unsigned long long>(value));
-}
-
 void Tick() {
   Stats& stats = *g_world->player->stats;
   stats.hp = stats.hp > 0 ? stats.hp - 1 : stats.maxHp;
   ++stats.ticks;
-}
-
-// Whether a line came in within timeoutMs; false also when input has ended.
-bool ReadLine(std::string& line, int timeoutMs, bool& ended) {
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  if (poll(&input, 1, timeoutMs) <= 0) return false;
-  line.clear();
-  for (char c;;) {
-    ssize_t got = read(STDIN_FILENO, &c, 1);
-    if (got <= 0) {
-      ended = true;
-      return false;
-    }
-    if (c == '\n') return true;
-    line += c;
-  }
 }
 
 }  // namespace
@@ -205,17 +188,8 @@ int main(int argc, char** argv) {
   Offer("hp", reinterpret_cast<uintptr_t>(&stats->hp));
   Offer("ticks", reinterpret_cast<uintptr_t>(&stats->ticks));
   Offer("seed", seed);
-  std::printf("ready\n");
-  std::fflush(stdout);
-
-  std::string line;
-  bool ended = false;
-  while (!ended) {
-    if (ReadLine(line, ticking ? kTickMs : -1, ended)) {
-      if (line == "exit") break;
-    } else if (ticking && !ended) {
-      Tick();
-    }
-  }
+  Ready();
+  ServeLines(
+      ticking ? kTickMs : 0, [](const std::string&) {}, Tick);
   return 0;
 }

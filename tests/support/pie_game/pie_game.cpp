@@ -12,18 +12,19 @@
 //
 // With --tick, every 200 ms one hit point goes and the record's tick count
 // grows, so that pinning the hit points can be watched.
-#include <poll.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "tests/support/game_protocol.h"
+
 extern "C" const char __executable_start;
 
 namespace {
+
+using namespace game_protocol;
 
 constexpr int kTickMs = 200;
 
@@ -47,29 +48,9 @@ uint64_t Offset(const void* address) {
   return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(&__executable_start);
 }
 
-void Offer(const char* name, uint64_t value) {
-  std::printf("%s=0x%llX\n", name, static_cast<unsigned long long>(value));
-}
-
 void Tick() {
   g_record.hp = g_record.hp > 0 ? g_record.hp - 1 : g_record.maxHp;
   ++g_record.ticks;
-}
-
-// Whether a line came in within timeoutMs; false also when input has ended.
-bool ReadLine(std::string& line, int timeoutMs, bool& ended) {
-  pollfd input{STDIN_FILENO, POLLIN, 0};
-  if (poll(&input, 1, timeoutMs) <= 0) return false;
-  line.clear();
-  for (char c;;) {
-    ssize_t got = read(STDIN_FILENO, &c, 1);
-    if (got <= 0) {
-      ended = true;
-      return false;
-    }
-    if (c == '\n') return true;
-    line += c;
-  }
 }
 
 }  // namespace
@@ -83,17 +64,8 @@ int main(int argc, char** argv) {
   Offer("hp", Offset(&g_record.hp));
   Offer("ticks", Offset(&g_record.ticks));
   Offer("gold", Offset(gold.get()));
-  std::printf("ready\n");
-  std::fflush(stdout);
-
-  std::string line;
-  bool ended = false;
-  while (!ended) {
-    if (ReadLine(line, ticking ? kTickMs : -1, ended)) {
-      if (line == "exit") break;
-    } else if (ticking && !ended) {
-      Tick();
-    }
-  }
+  Ready();
+  ServeLines(
+      ticking ? kTickMs : 0, [](const std::string&) {}, Tick);
   return static_cast<int>(*gold == 0);
 }

@@ -43,10 +43,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <string>
 
+#include "tests/support/game_protocol.h"
+
 namespace {
+
+using namespace game_protocol;
 
 constexpr size_t kPage = 4096;
 // Above the heap, which starts up to 1 GiB past a non-PIE program.
@@ -118,10 +121,6 @@ void StepValues() {
   Add(g_farValues, 0x40, static_cast<uint32_t>(-1));
   Add(g_values, 0x1020, 5u);
   Add(g_farValues, 0x44, 5u);
-}
-
-void Offer(const char* name, uintptr_t address) {
-  std::printf("%s=0x%lX\n", name, static_cast<unsigned long>(address));
 }
 
 [[noreturn]] void Fail(const char* what) {
@@ -203,13 +202,12 @@ int main(int argc, char** argv) {
   Offer("records", reinterpret_cast<uintptr_t>(g_records));
   if (bigMiB > 0) Offer("big", kBigAddress);
   Offer("pagesize", kPage);
-  std::printf("ready\n");
-  std::fflush(stdout);
-
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (line == "exit") return 0;
-    if (line == "step") StepValues();
-  }
+  Ready();
+  ServeLines(
+      0,
+      [](const std::string& line) {
+        if (line == "step") StepValues();
+      },
+      [] {});
   return 0;
 }

@@ -1,0 +1,10 @@
+#include "platform/ui/program_font.h"
+
+#include <QApplication>
+#include <QFont>
+
+void UseProgramFont() {
+  QFont font = QApplication::font();
+  font.setFamily(QStringLiteral("IPAGothic"));
+  QApplication::setFont(font);
+}
