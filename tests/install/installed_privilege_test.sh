@@ -27,6 +27,7 @@ cp "$plugin" "$work/plugins/styles/"
 chown "$user:$user" "$work/home"
 
 # The target: a root process with a known value in its writable memory.
+tavrel=
 sleep 300 &
 victim=$!
 trap 'kill $victim 2>/dev/null; kill $tavrel 2>/dev/null; rm -rf "$work"' EXIT
