@@ -132,6 +132,7 @@ std::shared_ptr<CLinuxProcessHandle> CLinuxProcessHandle::Adopt(uint32_t pid, in
   std::optional<CAddressWindow> window = DecideWindow(pid);
   if (!window || handle->HasExited()) return nullptr;
   handle->window_ = *window;
+  handle->pointerWidth_ = ElfPointerWidth(pid).value_or(window->Base() == 0 ? 4 : 8);
   return handle;
 }
 
@@ -263,6 +264,22 @@ bool CLinuxProcessHandle::Write(TargetAddress address, const void* src, size_t l
 
 std::optional<MemoryRegion> CLinuxProcessHandle::QueryRegion(TargetAddress address) {
   return BeginRegionWalk()->QueryRegion(address);
+}
+
+std::optional<TargetAddress> CLinuxProcessHandle::ModuleBase(const std::string& upperName) {
+  auto known = moduleBases_.find(upperName);
+  if (known != moduleBases_.end()) return known->second;
+  // Not loaded when last looked: the maps are read again, as it may be now.
+  const std::optional<std::string> maps = IsOpen() ? ReadWholeProcFile(pid_, "maps") : std::nullopt;
+  if (!maps) return std::nullopt;
+  moduleBases_.clear();
+  for (const Mapping& mapping : ParseMaps(*maps)) {
+    if (mapping.path.empty() || mapping.path[0] != '/') continue;
+    moduleBases_.emplace(UpperBaseName(mapping.path), window_.ToWindow(mapping.start));
+  }
+  known = moduleBases_.find(upperName);
+  if (known == moduleBases_.end()) return std::nullopt;
+  return known->second;
 }
 
 std::optional<std::vector<MappingRange>> CLinuxProcessHandle::ReadMappings() {

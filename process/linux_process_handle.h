@@ -11,6 +11,7 @@
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -41,6 +42,8 @@ class CLinuxProcessHandle : public CProcessHandle {
 
   uint32_t Pid() const override { return pid_; }
   uint64_t WindowBase() const override { return window_.Base(); }
+  uint8_t PointerWidth() const override { return pointerWidth_; }
+  std::optional<TargetAddress> ModuleBase(const std::string& upperName) override;
   bool IsAlive() override;
   bool Read(TargetAddress address, void* dest, size_t length) override;
   bool Write(TargetAddress address, const void* src, size_t length) override;
@@ -69,5 +72,7 @@ class CLinuxProcessHandle : public CProcessHandle {
   mutable std::mutex mapsFileMutex_;
   MemoryPath path_;
   CAddressWindow window_;
-  std::atomic<size_t> walkMappings_{0};  // how many mappings the last walk read
+  uint8_t pointerWidth_ = 8;
+  std::map<std::string, TargetAddress> moduleBases_;  // as the maps last showed them
+  std::atomic<size_t> walkMappings_{0};               // how many mappings the last walk read
 };

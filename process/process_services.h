@@ -49,6 +49,15 @@ class CProcessHandle {
   virtual uint32_t Pid() const = 0;
   // Where address 0 lies in the target, decided once when it was opened.
   virtual uint64_t WindowBase() const { return 0; }
+  // Bytes of a pointer in the target: 4 or 8.
+  virtual uint8_t PointerWidth() const { return WindowBase() == 0 ? 4 : 8; }
+  // Where the first mapping of the loaded file of that name lies (its base
+  // name with a-z upper-cased: "GAME.EXE", "LIBC.SO.6"); nullopt when no
+  // such file is loaded now.
+  virtual std::optional<TargetAddress> ModuleBase(const std::string& upperName) {
+    (void)upperName;
+    return std::nullopt;
+  }
   // False once the process has exited (a zombie is not alive) or the handle was closed.
   virtual bool IsAlive() = 0;
   // Safe to call from several threads at once (a search reads in shares).

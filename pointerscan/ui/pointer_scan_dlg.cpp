@@ -336,7 +336,7 @@ void CPointerScanDlg::UpdateChainMenu() {
   } else if (!target) {
     refusal = "プロセスが選択されていません";
   } else {
-    refusal = ChainCodeRefusal(*target->handle, target->layout, chains_, *chain);
+    refusal = ChainCodeRefusal(chains_, *chain);
   }
   make->setEnabled(!refusal);
   make->setText(refusal && !refusal->empty()
@@ -367,8 +367,7 @@ void CPointerScanDlg::OnMakeCode() {
   const PointerChain* chain = SelectedChain();
   std::optional<Target> target = chain ? RequireTarget() : std::nullopt;
   if (!target) return;
-  if (std::optional<std::string> refusal =
-          ChainCodeRefusal(*target->handle, target->layout, chains_, *chain)) {
+  if (std::optional<std::string> refusal = ChainCodeRefusal(chains_, *chain)) {
     ShowMessage(*refusal);
     return;
   }
@@ -376,7 +375,7 @@ void CPointerScanDlg::OnMakeCode() {
   CutCp932Bytes(name, kMaxNameBytes);
   CChainCodeDlg dialog(Cp932ToUtf8(name), this);
   if (dialog.exec() != QDialog::Accepted) return;
-  std::unique_ptr<CCode> code = MakeChainCode(target->layout, chains_, *chain, dialog.Params());
+  std::unique_ptr<CCode> code = MakeChainCode(chains_, *chain, dialog.Params());
   if (!code) return;
   engine_.runnerSuspended = true;
   engine_.codes.push_back(std::move(code));
