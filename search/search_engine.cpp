@@ -10,6 +10,8 @@
 #include <optional>
 #include <type_traits>
 
+#include <unistd.h>
+
 #include "engine/code_line.h"
 #include "platform/number_text.h"
 #include "platform/ui_services.h"
@@ -37,7 +39,9 @@ constexpr uint32_t kLargeReadSize = 256 * 1024;
 const char kMsgSnapshotLimit[] = "最大記憶量を超えるので、中断します。";
 const char kMsgAllocationFailed[] = "メモリ確保に失敗しました。";
 const char kMsgReadFailed[] = "メモリ読み取りに失敗しました。";  // string 4000
-const char kMsgSnapshotBytes[] = "%d byte記憶しました。";
+const char kMsgSnapshotBytes[] = "%llu byte記憶しました。";
+const char kMsgSnapshotStopped[] = "記憶を中断しました。";
+const char kMsgSearchStopped[] = "サーチを中断しました。";
 const char kMsgNeedSnapshot[] = "サーチの前に、記憶してください。";
 const char kMsgHitLimit[] = "ヒット数が100000件を超えたので、中断します。";
 const char kMsgHitLimitNoValue[] = "ヒット数が100000件を超えたので中断します。";
@@ -480,16 +484,45 @@ void CSearchEngine::WalkRange(std::string_view startText, std::string_view endTe
   }
 }
 
+void CSearchEngine::SetSnapshotLimit(uint64_t bytes) {
+  snapshotLimit_ = std::clamp<uint64_t>(bytes, kBlockSize, MaxSnapshotLimit());
+}
+
+uint64_t CSearchEngine::MaxSnapshotLimit() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return kDefaultSnapshotLimit;
+  return std::max(kDefaultSnapshotLimit,
+                  static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 2);
+}
+
+void CSearchEngine::StartWork(const std::vector<ReadPiece>& pieces) {
+  workDone_ = 0;
+  workStopped_ = false;
+  workTotal_ = 0;
+  for (const ReadPiece& piece : pieces) workTotal_ += piece.length;
+}
+
+bool CSearchEngine::PieceDone(bool reporting, uint64_t bytes) {
+  const uint64_t done = workDone_ += bytes;
+  if (reporting && workProgress && !workProgress(done, workTotal_)) workStopped_ = true;
+  return !workStopped_;
+}
+
 void CSearchEngine::TakeSnapshot(std::string_view startText, std::string_view endText) {
   ResetHits();
   FreeSnapshot();
-  uint32_t total = 0;
-  WalkRange(startText, endText, [&](const Region& region) {
+  const std::vector<Region> regions = RegionsOf(startText, endText);
+  uint64_t toRead = 0;
+  for (const Region& region : regions) toRead += region.length;
+  toRead = std::min(toRead, snapshotLimit_);
+  uint64_t total = 0;
+  const auto keep = [&](const Region& region) {
     for (uint64_t offset = 0; offset < region.length; offset += kBlockSize) {
       const TargetAddress address = region.base + offset;
       const auto size =
           static_cast<uint32_t>(std::min<uint64_t>(kBlockSize, region.length - offset));
-      if (uint64_t{total} + size > kSnapshotLimit) {
+      if (total + size > snapshotLimit_) {
         ShowMessage(kMsgSnapshotLimit);
         return false;
       }
@@ -506,10 +539,17 @@ void CSearchEngine::TakeSnapshot(std::string_view startText, std::string_view en
       }
       total += size;
       if (snapshotProgress) snapshotProgress(address + size);
+      if (workProgress && !workProgress(total, toRead)) {
+        ShowMessage(kMsgSnapshotStopped);
+        return false;
+      }
     }
     return true;
-  });
-  ShowMessage(Printf(kMsgSnapshotBytes, static_cast<int>(total)));
+  };
+  for (const Region& region : regions) {
+    if (!keep(region)) break;
+  }
+  ShowMessage(Printf(kMsgSnapshotBytes, static_cast<unsigned long long>(total)));
 }
 
 std::optional<std::string> CSearchEngine::Refusal(const SearchParams& params,
@@ -542,6 +582,11 @@ SearchOutcome CSearchEngine::RunSearch(const SearchParams& params, bool snapshot
   } else {
     ShowMessage(kMsgNeedSnapshot);
     return SearchOutcome::kNeedSnapshot;
+  }
+  if (workStopped_) {
+    ResetHits();
+    ShowMessage(kMsgSearchStopped);
+    return SearchOutcome::kCancelled;
   }
   return SearchOutcome::kFirstSearch;
 }
@@ -630,6 +675,7 @@ bool CSearchEngine::ScanRegionsForValue(const std::vector<Region>& regions, cons
   const auto scanShare = [&](ShareRange range, uint8_t* buffer, ShareResult& result) {
     for (size_t i = range.begin; i < range.end; ++i) {
       const ReadPiece& piece = pieces[i];
+      if (!PieceDone(range.begin == 0, piece.length)) return;
       if (result.lastFailedGroup == piece.group) continue;
       const uint32_t read = ReadUpToFailure(target.get(), piece, buffer, pageSize_);
       const Region& region = regions[piece.group];
@@ -648,16 +694,18 @@ bool CSearchEngine::ScanRegionsForValue(const std::vector<Region>& regions, cons
       }
     }
   };
+  StartWork(pieces);
   std::vector<ShareRange> ranges = SplitIntoShares(pieces, ShareCount(pieces));
   std::vector<ShareResult> results = ScanInShares(pieces, ranges, scanShare);
-  for (size_t share = 0; share + 1 < ranges.size(); ++share) {
+  for (size_t share = 0; share + 1 < ranges.size() && !workStopped_; ++share) {
     if (results[share].lastFailedGroup == pieces[ranges[share + 1].begin].group) {
+      StartWork(pieces);
       ranges = SplitIntoShares(pieces, 1);
       results = ScanInShares(pieces, ranges, scanShare);
       break;
     }
   }
-  return MergeShares(results, kDebugPageReadFailed);
+  return workStopped_ || MergeShares(results, kDebugPageReadFailed);
 }
 
 void CSearchEngine::RunValueSearch(const SearchParams& params) {
@@ -672,6 +720,7 @@ void CSearchEngine::RunValueSearch(const SearchParams& params) {
       complete = ScanRegionsForValue<T>(regions, test, step);
     });
   });
+  if (workStopped_) return;
   if (complete) {
     ShowHitCount();
   } else {
@@ -694,6 +743,7 @@ void CSearchEngine::RunSnapshotSearch(const SearchParams& params) {
     WithTypedCondition<T>(params, params.width, [&](const auto& test) {
       const auto scanShare = [&](ShareRange range, uint8_t* now, ShareResult& result) {
         for (size_t i = range.begin; i < range.end; ++i) {
+          if (!PieceDone(range.begin == 0, blocks[i].length)) return;
           const CSnapshotBlock& block = snapshot_[blocks[i].group];
           if (!ReadFrom(target.get(), block.address, now, block.size)) {
             result.readFailures.push_back(result.hits.size());
@@ -702,11 +752,13 @@ void CSearchEngine::RunSnapshotSearch(const SearchParams& params) {
           if (!ScanBlock<T>(scanKind_, now, block, step, test, result.hits)) return;
         }
       };
+      StartWork(blocks);
       std::vector<ShareResult> results =
           ScanInShares(blocks, SplitIntoShares(blocks, ShareCount(blocks)), scanShare);
-      complete = MergeShares(results, kDebugBlockReadFailed);
+      complete = workStopped_ || MergeShares(results, kDebugBlockReadFailed);
     });
   });
+  if (workStopped_) return;
   if (complete) {
     ShowHitCount();
   } else {
