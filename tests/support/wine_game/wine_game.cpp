@@ -20,6 +20,13 @@
 //              points to it
 //   hp         an int32 at stats + 0x5C4, 1000 at the start
 //
+// For the benchmarks, --spread MIB COUNT adds MIB MiB in COUNT read-write
+// mappings, the first half from 0x40000000 on (below 4 GiB), the second from
+// 0x200000000 on, each followed by a reserved page so that no two merge
+// ("spreadlow", "spreadhigh"); --big MIB one read-write mapping of MIB MiB
+// at 0x300000000 ("big"). Both hold the pattern byte(i) = i * 7 + 3 and the
+// 32-bit value 0x1BADB002 at 0x100 of every mapping (of every MiB of big).
+//
 // It prints where each is as "name=0xHEX" lines and "ready". The line "step"
 // takes 1 from hp and 3 from gold; "exit" or the end of its standard input
 // ends it. The image file lives in a folder of its own under /tmp that a
@@ -53,6 +60,10 @@ constexpr size_t kPlayerOffset = 0x2400;   // in the heap
 constexpr size_t kStatsOffset = 1 * kMiB;  // in the virtual memory, past its first MiB
 constexpr size_t kPlayerStatsOffset = 0x1A8;
 constexpr size_t kHpOffset = 0x5C4;
+constexpr uintptr_t kSpreadLow = 0x40000000;
+constexpr uintptr_t kSpreadHigh = 0x200000000;
+constexpr uintptr_t kBig = 0x300000000;
+constexpr uint32_t kPlanted = 0x1BADB002;
 
 [[noreturn]] void Fail(const char* what) {
   std::perror(what);
@@ -123,13 +134,23 @@ void RemoveWhenEnded(const char* folder) {
   fcntl(fds[1], F_SETFD, FD_CLOEXEC);
 }
 
+// count mappings of length bytes from address on, a reserved page after each.
+void MapSpread(uintptr_t address, size_t count, size_t length) {
+  for (size_t i = 0; i < count; ++i, address += length + kPage) {
+    unsigned char* piece = Reserve(address, length + kPage);
+    Commit(piece, length);
+    for (size_t b = 0; b < length; ++b) piece[b] = static_cast<unsigned char>(b * 7 + 3);
+    Put(piece + 0x100, kPlanted);
+  }
+}
+
 void Offer(const char* name, const void* address) {
   std::printf("%s=0x%lX\n", name, static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address)));
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   if (static_cast<size_t>(sysconf(_SC_PAGESIZE)) != kPage) Fail("page size");
   char folder[] = "/tmp/wine_game-XXXXXX";
   if (!mkdtemp(folder)) Fail("mkdtemp");
@@ -143,6 +164,24 @@ int main() {
   Commit(virtualMemory + kStatsOffset, 128 * kKiB);
   unsigned char* image = MapImage(imagePath);
 
+  for (int i = 1; i + 1 < argc; ++i) {
+    const std::string option = argv[i];
+    const size_t mib = std::stoul(argv[++i]);
+    if (option == "--spread" && i + 1 < argc) {
+      const size_t count = std::stoul(argv[++i]);
+      const size_t length = (mib * kMiB / count + kPage - 1) / kPage * kPage;
+      MapSpread(kSpreadLow, count / 2, length);
+      MapSpread(kSpreadHigh, count - count / 2, length);
+      Offer("spreadlow", reinterpret_cast<void*>(kSpreadLow));
+      Offer("spreadhigh", reinterpret_cast<void*>(kSpreadHigh));
+    } else if (option == "--big") {
+      MapSpread(kBig, 1, mib * kMiB);
+      for (size_t at = 0x100; at < mib * kMiB; at += kMiB) {
+        Put(reinterpret_cast<unsigned char*>(kBig) + at, kPlanted);
+      }
+      Offer("big", reinterpret_cast<void*>(kBig));
+    }
+  }
   unsigned char* player = heap + kPlayerOffset;
   unsigned char* stats = virtualMemory + kStatsOffset;
   Put(image + kStaticPointerOffset, player);
