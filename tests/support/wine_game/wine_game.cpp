@@ -20,6 +20,9 @@
 //              points to it
 //   hp         an int32 at stats + 0x5C4, 1000 at the start
 //
+// --shift N moves the heap and the virtual memory N times 16 MiB up, as a
+// new start of a game finds its heap elsewhere.
+//
 // For the benchmarks, --spread MIB COUNT adds MIB MiB in COUNT read-write
 // mappings, the first half from 0x40000000 on (below 4 GiB), the second from
 // 0x200000000 on, each followed by a reserved page so that no two merge
@@ -157,10 +160,14 @@ int main(int argc, char** argv) {
   RemoveWhenEnded(folder);
   const std::string imagePath = std::string(folder) + "/game.exe";
 
+  size_t shift = 0;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string(argv[i]) == "--shift") shift = std::stoul(argv[i + 1]) * 16 * kMiB;
+  }
   Reserve(kLowReservation, 1 * kMiB);
-  unsigned char* heap = Reserve(kHeap, 1 * kMiB);
+  unsigned char* heap = Reserve(kHeap + shift, 1 * kMiB);
   Commit(heap, 64 * kKiB);
-  unsigned char* virtualMemory = Reserve(kVirtual, 2 * kMiB);
+  unsigned char* virtualMemory = Reserve(kVirtual + shift, 2 * kMiB);
   Commit(virtualMemory + kStatsOffset, 128 * kKiB);
   unsigned char* image = MapImage(imagePath);
 
@@ -174,6 +181,8 @@ int main(int argc, char** argv) {
       MapSpread(kSpreadHigh, count - count / 2, length);
       Offer("spreadlow", reinterpret_cast<void*>(kSpreadLow));
       Offer("spreadhigh", reinterpret_cast<void*>(kSpreadHigh));
+    } else if (option == "--shift") {
+      continue;
     } else if (option == "--big") {
       MapSpread(kBig, 1, mib * kMiB);
       for (size_t at = 0x100; at < mib * kMiB; at += kMiB) {
