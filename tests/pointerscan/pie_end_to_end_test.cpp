@@ -43,18 +43,6 @@ int32_t ReadInt32(CProcessHandle& handle, uint64_t address) {
   return value;
 }
 
-// Where the kernel's pages near the stack begin, in window addresses: the
-// walk stops before them, as a user's range would.
-uint64_t EndBeforeKernelPages(uint32_t pid, uint64_t base) {
-  uint64_t end = UINT64_MAX;
-  for (const Mapping& m : ParseMaps(*ReadWholeProcFile(pid, "maps"))) {
-    if (m.path == "[vvar]" || m.path == "[vdso]" || m.path == "[stack]") {
-      end = std::min(end, m.start - base);
-    }
-  }
-  return end;
-}
-
 double ReachableShare(uint32_t pid, CProcessHandle& handle) {
   uint64_t writable = 0;
   for (const Mapping& m : ParseMaps(*ReadWholeProcFile(pid, "maps"))) {
@@ -101,7 +89,7 @@ TEST(PieEndToEndTest, EveryKindOfPlaceIsFoundPinnedAcrossRestartsAndReached) {
 
   CSearchEngine& search = engine.search;
   search.SetSnapshotLimit(uint64_t{1} << 30);
-  search.TakeSnapshot("0", Hex(EndBeforeKernelPages(game.Pid(), handle.WindowBase())));
+  search.TakeSnapshot("0", "FFFFFFFFFFFFFFFF");  // the whole address space
   ASSERT_EQ(ui.messages.size(), 1u) << ui.messages[0];
   ASSERT_TRUE(game.Send("step"));
   std::shared_ptr<CProcessHandle> outside = services->OpenProcess(game.Pid());
