@@ -2,9 +2,9 @@
 // out as Wine lays out such a process:
 //
 //   reserved   0x00010000, 1 MiB of no-access address space ("---p")
-//   heap       0x10000000, a 1 MiB reservation whose first 64 KiB are
+//   heap       0x50000000, a 1 MiB reservation whose first 64 KiB are
 //              committed (read-write), as a Windows heap grows
-//   virtual    0x20000000, a 2 MiB reservation with 128 KiB committed in its
+//   virtual    0x60000000, a 2 MiB reservation with 128 KiB committed in its
 //              middle, as VirtualAlloc reserves and then commits
 //   image      0x140000000, the file game.exe mapped as Windows maps an
 //              image: headers (read-only), code (read-execute), read-only
@@ -24,7 +24,7 @@
 // new start of a game finds its heap elsewhere.
 //
 // For the benchmarks, --spread MIB COUNT adds MIB MiB in COUNT read-write
-// mappings, the first half from 0x40000000 on (below 4 GiB), the second from
+// mappings, the first half from 0x70000000 on (below 4 GiB), the second from
 // 0x200000000 on, each followed by a reserved page so that no two merge
 // ("spreadlow", "spreadhigh"); --big MIB one read-write mapping of MIB MiB
 // at 0x300000000 ("big"). Both hold the pattern byte(i) = i * 7 + 3 and the
@@ -51,8 +51,9 @@ constexpr size_t kPage = 4096;
 constexpr size_t kKiB = 1024;
 constexpr size_t kMiB = 1024 * kKiB;
 constexpr uintptr_t kLowReservation = 0x00010000;
-constexpr uintptr_t kHeap = 0x10000000;
-constexpr uintptr_t kVirtual = 0x20000000;
+// Above the first GiB after the program, where the kernel may start its heap.
+constexpr uintptr_t kHeap = 0x50000000;
+constexpr uintptr_t kVirtual = 0x60000000;
 constexpr uintptr_t kImage = 0x140000000;
 constexpr size_t kImagePages = 4;              // headers, code, read-only data, data
 constexpr size_t kImageAlignment = 64 * kKiB;  // the rest of it stays reserved
@@ -63,7 +64,7 @@ constexpr size_t kPlayerOffset = 0x2400;   // in the heap
 constexpr size_t kStatsOffset = 1 * kMiB;  // in the virtual memory, past its first MiB
 constexpr size_t kPlayerStatsOffset = 0x1A8;
 constexpr size_t kHpOffset = 0x5C4;
-constexpr uintptr_t kSpreadLow = 0x40000000;
+constexpr uintptr_t kSpreadLow = 0x70000000;
 constexpr uintptr_t kSpreadHigh = 0x200000000;
 constexpr uintptr_t kBig = 0x300000000;
 constexpr uint32_t kPlanted = 0x1BADB002;
