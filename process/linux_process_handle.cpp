@@ -266,14 +266,18 @@ std::optional<MemoryRegion> CLinuxProcessHandle::QueryRegion(TargetAddress addre
   return BeginRegionWalk()->QueryRegion(address);
 }
 
+std::vector<Mapping> CLinuxProcessHandle::Mappings() {
+  const std::optional<std::string> maps = IsOpen() ? ReadWholeProcFile(pid_, "maps") : std::nullopt;
+  if (!maps || HasExited()) return {};
+  return ParseMaps(*maps);
+}
+
 std::optional<TargetAddress> CLinuxProcessHandle::ModuleBase(const std::string& upperName) {
   auto known = moduleBases_.find(upperName);
   if (known != moduleBases_.end()) return known->second;
   // Not loaded when last looked: the maps are read again, as it may be now.
-  const std::optional<std::string> maps = IsOpen() ? ReadWholeProcFile(pid_, "maps") : std::nullopt;
-  if (!maps) return std::nullopt;
   moduleBases_.clear();
-  for (const Mapping& mapping : ParseMaps(*maps)) {
+  for (const Mapping& mapping : Mappings()) {
     if (mapping.path.empty() || mapping.path[0] != '/') continue;
     moduleBases_.emplace(UpperBaseName(mapping.path), window_.ToWindow(mapping.start));
   }

@@ -44,6 +44,7 @@ class CLinuxProcessHandle : public CProcessHandle {
   uint64_t WindowBase() const override { return window_.Base(); }
   uint8_t PointerWidth() const override { return pointerWidth_; }
   std::optional<TargetAddress> ModuleBase(const std::string& upperName) override;
+  std::vector<Mapping> Mappings() override;
   bool IsAlive() override;
   bool Read(TargetAddress address, void* dest, size_t length) override;
   bool Write(TargetAddress address, const void* src, size_t length) override;

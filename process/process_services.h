@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "process/proc_maps.h"
 #include "process/target_address.h"
 
 // One running process as the process list shows it.
@@ -58,6 +59,9 @@ class CProcessHandle {
     (void)upperName;
     return std::nullopt;
   }
+  // What is mapped where, as /proc/PID/maps lists it now (absolute
+  // addresses, ascending); empty when it cannot be told.
+  virtual std::vector<Mapping> Mappings() { return {}; }
   // False once the process has exited (a zombie is not alive) or the handle was closed.
   virtual bool IsAlive() = 0;
   // Safe to call from several threads at once (a search reads in shares).

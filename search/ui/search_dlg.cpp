@@ -340,7 +340,7 @@ bool CSearchDlg::ShowWorkProgress(const char* label, uint64_t done, uint64_t tot
 std::vector<RangeChoice> CSearchDlg::RangeChoices() const {
   const std::shared_ptr<CProcessHandle>& target = engine_.ProcessHandle();
   if (!target) return {};
-  return ReadRangeChoices(engine_.attachedPid, target->WindowBase());
+  return RangeChoicesOf(*target);
 }
 
 void CSearchDlg::FillRangeChoices() {

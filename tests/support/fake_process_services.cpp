@@ -14,6 +14,9 @@ class CFakeHandle : public CProcessHandle {
   uint32_t Pid() const override { return target_->pid; }
   uint64_t WindowBase() const override { return target_->windowBase; }
   uint8_t PointerWidth() const override { return target_->pointerWidth; }
+  std::vector<Mapping> Mappings() override {
+    return IsAlive() ? target_->mappings : std::vector<Mapping>{};
+  }
   std::optional<TargetAddress> ModuleBase(const std::string& upperName) override {
     auto found = target_->modules.find(upperName);
     if (!IsAlive() || found == target_->modules.end()) return std::nullopt;
