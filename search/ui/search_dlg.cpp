@@ -305,11 +305,15 @@ void CSearchDlg::StartAfreshForAnotherProgram() {
 
 template <typename Work>
 auto CSearchDlg::WithProgress(const char* label, Work work) {
+  // The window must not start afresh (and free the snapshot) under the work
+  // while the progress lets events through.
+  hideTimer_.stop();
   workStarted_.start();
   engine_.search.workProgress = [this, label](uint64_t done, uint64_t total) {
     return ShowWorkProgress(label, done, total);
   };
   const auto finish = [this] {
+    hideTimer_.start(kHideTimerMs);
     engine_.search.workProgress = nullptr;
     delete workProgress_;
     workProgress_ = nullptr;
