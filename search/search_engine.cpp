@@ -515,41 +515,67 @@ void CSearchEngine::TakeSnapshot(std::string_view startText, std::string_view en
   const std::vector<Region> regions = RegionsOf(startText, endText);
   uint64_t toRead = 0;
   for (const Region& region : regions) toRead += region.length;
-  toRead = std::min(toRead, snapshotLimit_);
-  uint64_t total = 0;
-  const auto keep = [&](const Region& region) {
-    for (uint64_t offset = 0; offset < region.length; offset += kBlockSize) {
-      const TargetAddress address = region.base + offset;
+  CSnapshotArena arena;
+  SnapshotRun run{arena, 0, std::min(toRead, snapshotLimit_)};
+  for (const Region& region : regions) {
+    if (!KeepRegion(region, run)) break;
+  }
+  ShowMessage(Printf(kMsgSnapshotBytes, static_cast<unsigned long long>(run.total)));
+}
+
+// A region in runs of up to kRunBlocks blocks, each run read at once into
+// room the arena gives it; a run that cannot be read whole is read block by
+// block, so that the blocks before the first that fails are kept, as reading
+// every block by itself keeps them.
+bool CSearchEngine::KeepRegion(const Region& region, SnapshotRun& run) {
+  for (uint64_t offset = 0; offset < region.length;) {
+    std::vector<uint32_t> sizes;
+    bool overLimit = false;
+    uint64_t runBytes = 0;
+    while (sizes.size() < kRunBlocks && offset + runBytes < region.length) {
       const auto size =
-          static_cast<uint32_t>(std::min<uint64_t>(kBlockSize, region.length - offset));
-      if (total + size > snapshotLimit_) {
-        ShowMessage(kMsgSnapshotLimit);
+          static_cast<uint32_t>(std::min<uint64_t>(kBlockSize, region.length - offset - runBytes));
+      if (run.total + runBytes + size > snapshotLimit_) {
+        overLimit = true;
+        break;
+      }
+      sizes.push_back(size);
+      runBytes += size;
+    }
+    const TargetAddress first = region.base + offset;
+    std::shared_ptr<uint8_t[]> room = runBytes ? run.arena.Take(runBytes) : nullptr;
+    if (runBytes && !room) {
+      ShowMessage(kMsgAllocationFailed);
+      return false;
+    }
+    const bool whole = runBytes && ReadTarget(first, room.get(), runBytes);
+    uint64_t at = 0;
+    for (const uint32_t size : sizes) {
+      if (!whole && !ReadTarget(first + at, room.get() + at, size)) {
+        ShowMessage(kMsgReadFailed);
         return false;
       }
       try {
-        snapshot_.emplace_back(address, size, size);
+        snapshot_.emplace_back(first + at, size, std::shared_ptr<uint8_t[]>(room, room.get() + at));
       } catch (const std::bad_alloc&) {
         ShowMessage(kMsgAllocationFailed);
         return false;
       }
-      if (!ReadTarget(address, snapshot_.back().data.get(), size)) {
-        snapshot_.pop_back();
-        ShowMessage(kMsgReadFailed);
-        return false;
-      }
-      total += size;
-      if (snapshotProgress) snapshotProgress(address + size);
-      if (workProgress && !workProgress(total, toRead)) {
+      at += size;
+      run.total += size;
+      if (snapshotProgress) snapshotProgress(first + at);
+      if (workProgress && !workProgress(run.total, run.toRead)) {
         ShowMessage(kMsgSnapshotStopped);
         return false;
       }
     }
-    return true;
-  };
-  for (const Region& region : regions) {
-    if (!keep(region)) break;
+    if (overLimit) {
+      ShowMessage(kMsgSnapshotLimit);
+      return false;
+    }
+    offset += runBytes;
   }
-  ShowMessage(Printf(kMsgSnapshotBytes, static_cast<unsigned long long>(total)));
+  return true;
 }
 
 std::optional<std::string> CSearchEngine::Refusal(const SearchParams& params,

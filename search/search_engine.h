@@ -16,6 +16,7 @@
 
 #include "process/target_address.h"
 #include "search/scan_shares.h"
+#include "search/snapshot_arena.h"
 #include "search/snapshot_block.h"
 #include "search/vector_scan.h"
 
@@ -146,6 +147,16 @@ class CSearchEngine {
     TargetAddress base;
     uint64_t length;
   };
+  // A snapshot being taken: where its bytes go, how many it holds, how many
+  // it is to read.
+  struct SnapshotRun {
+    CSnapshotArena& arena;
+    uint64_t total;
+    uint64_t toRead;
+  };
+  static constexpr size_t kRunBlocks = 8;  // blocks read at once
+  // Adds the region's blocks to the snapshot; false when the snapshot stops.
+  bool KeepRegion(const Region& region, SnapshotRun& run);
   // Calls visit(region) for each committed region of [start, end) until it returns false.
   template <typename Visit>
   void WalkRange(std::string_view startText, std::string_view endText, Visit visit);
