@@ -22,8 +22,7 @@ constexpr uint32_t kFakeAddress = 0x400010;
 
 std::unique_ptr<CCodeLine> FormulaLine(uint32_t address) {
   CFormulaCompiler compiler;
-  compiler.AddWord(TK_VAL, 0, "val");
-  compiler.AddWord(TK_MEM, 0, "mem");
+  AddTypedArithmeticWords(compiler);
   auto line = std::make_unique<CFormulaLine>();
   line->source = "val[3]=val[3]+mem[" + std::to_string(address) + "]*2;";
   if (!compiler.Compile(*line) || !compiler.Check(line->tokens)) return nullptr;

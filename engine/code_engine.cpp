@@ -27,12 +27,25 @@ CCodeEngine::~CCodeEngine() {
   if (theEngine == this) theEngine = nullptr;
 }
 
-bool CCodeEngine::ReadMemory(uint32_t address, void* dest, size_t length) {
+bool CCodeEngine::ReadMemory(TargetAddress address, void* dest, size_t length) {
   return process_ && process_->Read(address, dest, length);
 }
 
-bool CCodeEngine::WriteMemory(uint32_t address, const void* src, size_t length) {
+bool CCodeEngine::WriteMemory(TargetAddress address, const void* src, size_t length) {
   return process_ && process_->Write(address, src, length);
+}
+
+uint8_t CCodeEngine::TargetPointerWidth() {
+  return process_ ? process_->PointerWidth() : 4;
+}
+
+uint64_t CCodeEngine::TargetWindowBase() {
+  return process_ ? process_->WindowBase() : 0;
+}
+
+std::optional<TargetAddress> CCodeEngine::ModuleBase(const std::string& upperName) {
+  if (!process_) return std::nullopt;
+  return process_->ModuleBase(upperName);
 }
 
 bool CCodeEngine::AsyncKeyState(int virtualKey) {

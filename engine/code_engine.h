@@ -41,8 +41,11 @@ class CCodeEngine : public CRunContext {
   int AutoAttach();
   void CheckDedicated(bool showMessage);
   int IsTargetForeground() override;
-  bool ReadMemory(uint32_t address, void* dest, size_t length) override;
-  bool WriteMemory(uint32_t address, const void* src, size_t length) override;
+  bool ReadMemory(TargetAddress address, void* dest, size_t length) override;
+  bool WriteMemory(TargetAddress address, const void* src, size_t length) override;
+  uint8_t TargetPointerWidth() override;
+  uint64_t TargetWindowBase() override;
+  std::optional<TargetAddress> ModuleBase(const std::string& upperName) override;
   bool AsyncKeyState(int virtualKey) override;
   // The open handle; null when detached. Others may keep a copy: it is
   // closed (and every call on it fails) when the engine detaches.

@@ -95,6 +95,10 @@ size_t OperatorLength(std::string_view rest) {
 // no number, word or operator character is a token of one byte.
 size_t TokenLength(std::string_view rest) {
   char first = rest[0];
+  if (first == '"') {
+    const size_t close = rest.find('"', 1);
+    return close == std::string_view::npos ? rest.size() : close + 1;
+  }
   if (first == '0') return RunLength(rest, IsZeroNumberChar);
   if (IsDigit(first)) return RunLength(rest, IsDigit);
   if (IsLetter(first)) return RunLength(rest, IsLetterOrDigit);
@@ -187,6 +191,13 @@ bool FoldConstant(Tokens& tokens, size_t i) {
 
 }  // namespace
 
+void AddTypedArithmeticWords(CFormulaCompiler& compiler) {
+  compiler.AddWord(TK_VAL, 0, "val");
+  compiler.AddWord(TK_MEM, 0, "mem");
+  compiler.AddWord(TK_PTR, 0, "ptr");
+  compiler.AddWord(TK_MOD, 0, "mod");
+}
+
 bool CFormulaCompiler::AddWord(int32_t kind, int32_t value, const std::string& name) {
   if (name.size() > kMaxWordNameBytes) return false;
   words_.push_back({kind, value, name});
@@ -195,6 +206,7 @@ bool CFormulaCompiler::AddWord(int32_t kind, int32_t value, const std::string& n
 
 bool CFormulaCompiler::Compile(CFormulaLine& line) {
   output_.clear();
+  texts_ = 0;
   operators_.assign(1, FormulaToken{TK_OPERATOR, kFloorMarker});
   const std::string text = WithoutSpaces(line.source);
   for (size_t pos = 0; pos < text.size();) {
@@ -220,8 +232,13 @@ bool CFormulaCompiler::Compile(CFormulaLine& line) {
   return true;
 }
 
-bool CFormulaCompiler::Classify(std::string_view text, FormulaToken& token) const {
+bool CFormulaCompiler::Classify(std::string_view text, FormulaToken& token) {
   if (IsDigit(text[0])) return ClassifyNumber(text, token);
+  if (text[0] == '"') {
+    if (text.size() < 2 || text.back() != '"') return false;
+    token = {TK_TEXT, texts_++};
+    return true;
+  }
   if (text == "," || text == ";") {
     token = {TK_SEPARATOR, static_cast<int32_t>(text[0])};
     return true;
@@ -306,6 +323,101 @@ bool CFormulaCompiler::Check(const std::vector<FormulaToken>& tokens) {
   if (operands != 0) {
     errorText = Cp932("式がおかしいです。");
     return false;
+  }
+  return CheckAddresses(tokens);
+}
+
+namespace {
+
+// What an operand is, as far as addresses are concerned.
+enum class Operand { kNumber, kAddress, kText, kVal, kMem, kPtr, kMod };
+
+Operand OperandOf(const FormulaToken& token) {
+  switch (token.kind) {
+    case TK_VAL:
+      return Operand::kVal;
+    case TK_MEM:
+      return Operand::kMem;
+    case TK_PTR:
+      return Operand::kPtr;
+    case TK_MOD:
+      return Operand::kMod;
+    case TK_TEXT:
+      return Operand::kText;
+    default:
+      return Operand::kNumber;
+  }
+}
+
+bool IsAddressLike(Operand operand) {
+  return operand == Operand::kAddress || operand == Operand::kText;
+}
+
+// The operand an index makes; nullopt when the index is refused.
+std::optional<Operand> Indexed(Operand word, Operand index) {
+  const bool place = index == Operand::kNumber || index == Operand::kAddress;
+  if (word == Operand::kMem && place) return Operand::kNumber;
+  if (word == Operand::kPtr && place) return Operand::kAddress;
+  if (word == Operand::kMod && index == Operand::kText) return Operand::kAddress;
+  if (word == Operand::kVal && index == Operand::kNumber) return Operand::kNumber;
+  if (IsAddressLike(word) || IsAddressLike(index) || word == Operand::kPtr ||
+      word == Operand::kMod) {
+    return std::nullopt;
+  }
+  return Operand::kNumber;  // anything else fails as it always did, when it runs
+}
+
+// An address plus or minus a number is an address; an address takes no
+// other arithmetic.
+std::optional<Operand> Combined(int32_t op, Operand left, Operand right) {
+  if (!IsAddressLike(left) && !IsAddressLike(right)) return Operand::kNumber;
+  if (op == OperatorCode("+") && ((left == Operand::kAddress && right == Operand::kNumber) ||
+                                  (left == Operand::kNumber && right == Operand::kAddress))) {
+    return Operand::kAddress;
+  }
+  if (op == OperatorCode("-") && left == Operand::kAddress && right == Operand::kNumber) {
+    return Operand::kAddress;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+// Only lines with ptr[], mod[] or a quoted text are looked at: every other
+// line runs exactly as it always did.
+bool CFormulaCompiler::CheckAddresses(const std::vector<FormulaToken>& tokens) {
+  const bool usesAddresses = std::any_of(tokens.begin(), tokens.end(), [](const FormulaToken& t) {
+    return t.kind == TK_PTR || t.kind == TK_MOD || t.kind == TK_TEXT;
+  });
+  if (!usesAddresses) return true;
+  std::vector<Operand> stack;
+  for (const FormulaToken& token : tokens) {
+    std::optional<Operand> result;
+    if (token.kind != TK_OPERATOR) {
+      stack.push_back(OperandOf(token));
+      continue;
+    }
+    if (token.value == kStatementEnd) {
+      stack.clear();
+      continue;
+    }
+    if (IsUnaryOperator(token.value)) {
+      if (!IsAddressLike(stack.back())) result = Operand::kNumber;
+      stack.pop_back();
+    } else {
+      const Operand right = stack.back();
+      stack.pop_back();
+      const Operand left = stack.back();
+      stack.pop_back();
+      result =
+          token.value == kIndexOperator ? Indexed(left, right) : Combined(token.value, left, right);
+    }
+    if (!result) {
+      errorText = Cp932(
+          "アドレス(ptr[]、mod[])は、数を足し引きしてmem[]かptr[]に入れることしかできません。");
+      return false;
+    }
+    stack.push_back(*result);
   }
   return true;
 }

@@ -21,7 +21,8 @@ class CFormulaCompiler {
   // line keeps the tokens it had.
   bool Compile(CFormulaLine& line);
   // Structural check of a postfix list: no bracket left open, enough
-  // operands for every operator, and a ";" after every statement.
+  // operands for every operator, and a ";" after every statement; and that
+  // addresses (ptr[], mod[]) are only offset and put into mem[] or ptr[].
   bool Check(const std::vector<FormulaToken>& tokens);
   // Rewrites line.tokens in place; the list never grows.
   void Fold(CFormulaLine& line);
@@ -35,7 +36,8 @@ class CFormulaCompiler {
     std::string name;
   };
 
-  bool Classify(std::string_view text, FormulaToken& token) const;
+  bool Classify(std::string_view text, FormulaToken& token);
+  bool CheckAddresses(const std::vector<FormulaToken>& tokens);
   bool ArriveOperator(const FormulaToken& arriving);
   bool CloseBracket(const FormulaToken& arriving);
   void EndStatement(bool withStatementEnd);
@@ -44,4 +46,8 @@ class CFormulaCompiler {
   std::vector<Word> words_;
   std::vector<FormulaToken> operators_;  // the floor marker stays at the bottom
   std::vector<FormulaToken> output_;     // postfix order
+  int32_t texts_ = 0;                    // quoted texts met so far
 };
+
+// Registers the words of typed arithmetic: val, mem, ptr and mod.
+void AddTypedArithmeticWords(CFormulaCompiler& compiler);

@@ -31,21 +31,27 @@ int32_t ValueOperatorOf(int32_t compoundAssignment) {
 }
 
 bool IsReference(const ExprEntry& entry) {
-  return entry.kind == TK_VARIABLE || entry.kind == TK_MEM || entry.kind == TK_MEM_VAR;
+  return entry.kind == TK_VARIABLE || entry.kind == TK_MEM || entry.kind == TK_MEM_VAR ||
+         entry.kind == TK_MEM_AT;
 }
 
 // Every failure leaves the reason in the context's error code: 11 unless a
 // step names another (10 stack overflow, 12 variable index, 2 memory write).
+// A ptr[] that reads 0 or cannot be read, and a mod[] of a file that is not
+// loaded, end the line there without an error: the chain leads nowhere yet.
 class CFormulaEvaluator {
  public:
-  CFormulaEvaluator(CRunContext& context, uint32_t byteCount)
-      : context_(context), byteCount_(byteCount) {}
+  CFormulaEvaluator(CRunContext& context, uint32_t byteCount, const std::string& source)
+      : context_(context), byteCount_(byteCount), source_(source) {}
 
   int Run(const std::vector<FormulaToken>& tokens) {
     context_.exprDepth = 0;
     context_.errorCode = kErrBadExpression;
     for (const FormulaToken& token : tokens) {
-      if (!Step(token)) return 0;
+      if (!Step(token)) {
+        if (!leadsNowhere_) return 0;
+        break;
+      }
     }
     context_.errorCode = kErrNone;
     return 1;
@@ -97,11 +103,68 @@ class CFormulaEvaluator {
   }
 
   bool Index(ExprEntry& left, const ExprEntry& right) {
+    if (left.kind == TK_PTR) return IndexPointer(left, right);
+    if (left.kind == TK_MOD) return IndexModule(left, right);
+    if (left.kind == TK_MEM && right.kind == TK_ADDRESS) {
+      left = {TK_MEM_AT, 0, right.address};
+      return true;
+    }
     if (left.kind != TK_VAL && left.kind != TK_MEM) return false;
     uint32_t index;
     if (!Load(right, index)) return false;
     left = {left.kind == TK_VAL ? static_cast<uint8_t>(TK_VARIABLE) : left.kind,
             static_cast<int32_t>(index)};
+    return true;
+  }
+
+  bool IndexPointer(ExprEntry& left, const ExprEntry& right) {
+    TargetAddress at;
+    if (right.kind == TK_ADDRESS) {
+      at = right.address;
+    } else {
+      uint32_t number;
+      if (!Load(right, number)) return false;
+      at = number;
+    }
+    const uint8_t width = context_.TargetPointerWidth();
+    uint64_t pointer = 0;
+    if (!context_.ReadMemory(at, &pointer, width) || pointer == 0) return LeadsNowhere();
+    left = {TK_ADDRESS, 0, pointer - context_.TargetWindowBase()};
+    return true;
+  }
+
+  bool IndexModule(ExprEntry& left, const ExprEntry& right) {
+    if (right.kind != TK_TEXT) return false;
+    const std::optional<std::string> name = QuotedText(source_, right.value);
+    if (!name) return false;
+    std::string upper = *name;
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    const std::optional<TargetAddress> base = context_.ModuleBase(upper);
+    if (!base) return LeadsNowhere();
+    left = {TK_ADDRESS, 0, *base};
+    return true;
+  }
+
+  bool LeadsNowhere() {
+    leadsNowhere_ = true;
+    return false;
+  }
+
+  // An address with a number added or taken away.
+  bool Offset(int32_t op, ExprEntry& left, const ExprEntry& right) {
+    const bool addressFirst = left.kind == TK_ADDRESS;
+    const ExprEntry& number = addressFirst ? right : left;
+    uint32_t offset;
+    if (number.kind == TK_ADDRESS || !Load(number, offset)) return false;
+    const TargetAddress address = addressFirst ? left.address : right.address;
+    if (op == OperatorCode("+")) {
+      left = {TK_ADDRESS, 0, address + offset};
+      return true;
+    }
+    if (op != OperatorCode("-") || !addressFirst) return false;
+    left = {TK_ADDRESS, 0, address - offset};
     return true;
   }
 
@@ -113,6 +176,7 @@ class CFormulaEvaluator {
   }
 
   bool Calculate(int32_t op, ExprEntry& left, const ExprEntry& right) {
+    if (left.kind == TK_ADDRESS || right.kind == TK_ADDRESS) return Offset(op, left, right);
     uint32_t a, b;
     if (!Load(left, a) || !Load(right, b)) return false;
     const std::optional<uint32_t> result = ApplyValueOperator(op, a, b);
@@ -137,6 +201,11 @@ class CFormulaEvaluator {
         if (!Address(entry, address)) return false;
         value = ReadTarget(address);
         return true;
+      case TK_MEM_AT:
+        value = 0;
+        // Memory that cannot be read reads as 0, as through mem[] of a number.
+        if (!context_.ReadMemory(entry.address, &value, byteCount_)) value = 0;
+        return true;
       default:
         return false;
     }
@@ -156,6 +225,8 @@ class CFormulaEvaluator {
       case TK_MEM:
       case TK_MEM_VAR:
         return Address(entry, address) && WriteTarget(address, value);
+      case TK_MEM_AT:
+        return context_.WriteMemory(entry.address, &value, byteCount_) || Fail(kErrMemoryWrite);
       default:
         return false;
     }
@@ -198,10 +269,12 @@ class CFormulaEvaluator {
 
   CRunContext& context_;
   const uint32_t byteCount_;
+  const std::string& source_;
+  bool leadsNowhere_ = false;
 };
 
 }  // namespace
 
 int CFormulaLine::Execute() {
-  return CFormulaEvaluator(RunContext(), WidthBytes(width)).Run(tokens);
+  return CFormulaEvaluator(RunContext(), WidthBytes(width), source).Run(tokens);
 }

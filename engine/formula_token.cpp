@@ -1,5 +1,9 @@
 #include "engine/formula_token.h"
 
+#include <algorithm>
+
+#include "engine/code_line.h"
+
 bool IsUnaryOperator(int32_t code) {
   return code == OperatorCode("!") || code == OperatorCode("~") || code == OperatorCode("++") ||
          code == OperatorCode("--");
@@ -51,5 +55,22 @@ std::optional<uint32_t> ApplyValueOperator(int32_t op, uint32_t a, uint32_t b) {
       return a != b;
     default:
       return std::nullopt;
+  }
+}
+
+bool UsesAddressWords(const std::vector<FormulaToken>& tokens) {
+  return std::any_of(tokens.begin(), tokens.end(), [](const FormulaToken& token) {
+    return token.kind == TK_PTR || token.kind == TK_MOD;
+  });
+}
+
+std::optional<std::string> QuotedText(std::string_view source, int32_t index) {
+  for (int32_t i = 0;; ++i) {
+    const size_t open = source.find('"');
+    if (open == std::string_view::npos) return std::nullopt;
+    const size_t close = source.find('"', open + 1);
+    if (close == std::string_view::npos) return std::nullopt;
+    if (i == index) return std::string(source.substr(open + 1, close - open - 1));
+    source.remove_prefix(close + 1);
   }
 }

@@ -4,7 +4,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
+
+struct FormulaToken;
 
 enum TokenKind : uint8_t {
   TK_NUMBER = 1,
@@ -14,6 +18,14 @@ enum TokenKind : uint8_t {
   TK_VAL = 101,      // the word "val"; a variable reference once indexed
   TK_MEM = 102,      // the word "mem"; once indexed, target memory at address value
   TK_MEM_VAR = 103,  // target memory at the address held in variable value
+  // The words that reach the whole target: ptr[x] is the target's pointer at
+  // x, mod["NAME"] where the loaded file NAME lies; both are addresses,
+  // which only take offsets (+, -) and go into mem[] and ptr[].
+  TK_PTR = 104,
+  TK_MOD = 105,
+  TK_TEXT = 106,     // a quoted text; value: which quoted text of the line's source
+  TK_ADDRESS = 107,  // while running: an address
+  TK_MEM_AT = 108,   // while running: target memory at an address
 };
 
 // An operator's code is its characters packed little-endian: "+" is 43,
@@ -27,6 +39,13 @@ constexpr int32_t OperatorCode(std::string_view text) {
 constexpr int32_t kFloorMarker = 0;                     // bottom of the compiler's operator stack
 constexpr int32_t kStatementEnd = 1;                    // made from ";"
 constexpr int32_t kIndexOperator = OperatorCode("[]");  // made from a matched "[" and "]"
+
+// Whether a token list uses ptr[] or mod[].
+bool UsesAddressWords(const std::vector<FormulaToken>& tokens);
+
+// The text between the index-th pair of double quotes of source (counted
+// from 0); nullopt when there are not that many.
+std::optional<std::string> QuotedText(std::string_view source, int32_t index);
 
 // True for ! ~ ++ --, which act on one operand.
 bool IsUnaryOperator(int32_t code);

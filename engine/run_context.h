@@ -4,7 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
+
+#include "process/target_address.h"
 
 class CCodeStatusSink;
 
@@ -31,10 +35,12 @@ constexpr int kCallStackSize = 64;
 constexpr int kExprStackSize = 64;
 constexpr int32_t kNoLine = -1;
 
-// One entry of the expression stack; the same layout as a formula token.
+// One entry of the expression stack: a formula token, or an address that
+// ptr[] and mod[] made (kind TK_ADDRESS, and TK_MEM_AT for memory there).
 struct ExprEntry {
   uint8_t kind = 0;
   int32_t value = 0;
+  TargetAddress address = 0;
 };
 
 class CRunContext {
@@ -45,8 +51,16 @@ class CRunContext {
   virtual int ReturnFromCall() = 0;
 
   // Target memory through the attachment; all-or-nothing.
-  virtual bool ReadMemory(uint32_t address, void* dest, size_t length) = 0;
-  virtual bool WriteMemory(uint32_t address, const void* src, size_t length) = 0;
+  virtual bool ReadMemory(TargetAddress address, void* dest, size_t length) = 0;
+  virtual bool WriteMemory(TargetAddress address, const void* src, size_t length) = 0;
+  // The target's pointer width in bytes (4 or 8), and where a loaded file
+  // of that name (upper-cased base name) lies; nullopt when it is not loaded.
+  virtual uint8_t TargetPointerWidth() { return 4; }
+  virtual uint64_t TargetWindowBase() { return 0; }
+  virtual std::optional<TargetAddress> ModuleBase(const std::string& upperName) {
+    (void)upperName;
+    return std::nullopt;
+  }
   // Nonzero while the key is down or when it was pressed since the previous query.
   virtual bool AsyncKeyState(int virtualKey) = 0;
 

@@ -36,8 +36,7 @@ struct Target {
     game.Map(kReadOnly, kPage, true, false);
     game.Map(kHidden, kPage, false, false);
     if (!engine.Attach(1, "GAME.EXE")) __builtin_trap();
-    compiler.AddWord(TK_VAL, 0, "val");
-    compiler.AddWord(TK_MEM, 0, "mem");
+    AddTypedArithmeticWords(compiler);
   }
 
   void Reset() {

@@ -1,8 +1,10 @@
-// A chain as an ordinary code: typed-arithmetic lines read each pointer of
-// the chain into a variable and add the offsets, and the last line writes
-// the value at the place the chain leads to. A condition before each step
-// skips the rest while a pointer reads as 0 (a game that has not made its
-// objects yet), so the code waits instead of failing on address 0.
+// A chain as an ordinary code: one typed-arithmetic line that follows the
+// chain from its module with ptr[] and writes the value where it leads, e.g.
+// mem[ptr[ptr[mod["GAME.EXE"]+0x4088]+0x1A8]+0x5C4]=0x3E7; on every target,
+// native or under Wine, with 4- or 8-byte pointers, wherever the module was
+// loaded. While a pointer along the chain reads 0 (a game that has not made
+// its objects yet) the line does nothing, so the code waits instead of
+// failing.
 #pragma once
 
 #include <cstdint>
@@ -12,25 +14,17 @@
 
 #include "engine/code.h"
 #include "pointerscan/pointer_chain.h"
-#include "pointerscan/target_layout.h"
-
-class CProcessHandle;
 
 struct ChainCodeParams {
   std::string name;  // CP932, at most kMaxNameBytes
   int32_t activation = kActivationTimer;
   uint8_t width = kWidth32;
   uint32_t value = 0;
-  int32_t variable = 255;  // the variable that holds each pointer in turn
 };
 
-// Why the chain cannot become a code in this target (UTF-8), or nullopt
-// when it can: its lines read 32-bit pointers from fixed addresses, so the
-// window must start at 0 and the chain must lead somewhere in it now (every
-// pointer along it then fits 32 bits).
-std::optional<std::string> ChainCodeRefusal(CProcessHandle& process, const TargetLayout& layout,
-                                            const ChainSet& set, const PointerChain& chain);
+// Why the chain cannot become a code (UTF-8), or nullopt when it can.
+std::optional<std::string> ChainCodeRefusal(const ChainSet& set, const PointerChain& chain);
 
-// The code, not enabled; nullptr when the chain's module is not in the layout.
-std::unique_ptr<CCode> MakeChainCode(const TargetLayout& layout, const ChainSet& set,
-                                     const PointerChain& chain, const ChainCodeParams& params);
+// The code, not enabled; nullptr when the chain cannot be one.
+std::unique_ptr<CCode> MakeChainCode(const ChainSet& set, const PointerChain& chain,
+                                     const ChainCodeParams& params);

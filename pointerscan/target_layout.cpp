@@ -12,15 +12,6 @@
 
 namespace {
 
-std::string UpperBaseName(std::string_view path) {
-  const size_t slash = path.find_last_of('/');
-  std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return name;
-}
-
 // [start, end) of the target as window addresses. A mapping that ends right
 // below the window base ends at the top of the window, whose last byte an
 // end address cannot reach: that byte is left out.
@@ -51,22 +42,6 @@ std::string ExecutablePath(uint32_t pid) {
   const ssize_t length = readlink(ProcPath(pid, "exe").c_str(), path, sizeof path);
   if (length <= 0 || static_cast<size_t>(length) >= sizeof path) return {};
   return std::string(path, static_cast<size_t>(length));
-}
-
-// 8 for a 64-bit ELF executable, 4 for a 32-bit one, nullopt otherwise.
-std::optional<uint8_t> ElfPointerWidth(uint32_t pid) {
-  const int fd = open(ProcPath(pid, "exe").c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  unsigned char ident[5] = {};
-  const ssize_t got = pread(fd, ident, sizeof ident, 0);
-  close(fd);
-  if (got != sizeof ident || ident[0] != 0x7F || ident[1] != 'E' || ident[2] != 'L' ||
-      ident[3] != 'F') {
-    return std::nullopt;
-  }
-  if (ident[4] == 1) return 4;
-  if (ident[4] == 2) return 8;
-  return std::nullopt;
 }
 
 }  // namespace

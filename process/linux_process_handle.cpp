@@ -132,6 +132,7 @@ std::shared_ptr<CLinuxProcessHandle> CLinuxProcessHandle::Adopt(uint32_t pid, in
   std::optional<CAddressWindow> window = DecideWindow(pid);
   if (!window || handle->HasExited()) return nullptr;
   handle->window_ = *window;
+  handle->pointerWidth_ = ElfPointerWidth(pid).value_or(window->Base() == 0 ? 4 : 8);
   return handle;
 }
 
@@ -161,69 +162,37 @@ bool CLinuxProcessHandle::IsAlive() {
   return IsOpen() && !HasExited() && !ProcessIsEnding(pid_);
 }
 
-bool CLinuxProcessHandle::ReadFromProcess(uint64_t address, std::span<const iovec> local,
-                                          size_t length) const {
+bool CLinuxProcessHandle::ReadFromProcess(uint64_t address, void* dest, size_t length) const {
+  iovec local{dest, length};
   iovec remote{reinterpret_cast<void*>(static_cast<uintptr_t>(address)), length};
-  ssize_t got =
-      process_vm_readv(static_cast<pid_t>(pid_), local.data(), local.size(), &remote, 1, 0);
+  ssize_t got = process_vm_readv(static_cast<pid_t>(pid_), &local, 1, &remote, 1, 0);
   return got >= 0 && static_cast<size_t>(got) == length;
 }
 
 // The mem file reads even pages the target cannot read itself (PROT_NONE
 // guard pages, for one), which a read must not: the mappings are asked first.
-bool CLinuxProcessHandle::ReadFromMemFile(uint64_t address, std::span<const iovec> local,
-                                          size_t length) const {
+bool CLinuxProcessHandle::ReadFromMemFile(uint64_t address, void* dest, size_t length) const {
   if (length == 0) return true;
   if (!MappingsReadable(address, length)) return false;
-  ssize_t got;
-  do {
-    got = preadv(memFd_, local.data(), static_cast<int>(local.size()), static_cast<off_t>(address));
-  } while (got < 0 && errno == EINTR);
-  if (got < 0) return false;
-  // A short read goes on span by span from where it stopped.
-  size_t done = static_cast<size_t>(got);
-  size_t spanStart = 0;
-  for (const iovec& span : local) {
-    while (done < spanStart + span.iov_len) {
-      const size_t inSpan = done - spanStart;
-      got = pread(memFd_, static_cast<char*>(span.iov_base) + inSpan, span.iov_len - inSpan,
-                  static_cast<off_t>(address + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return false;
-      done += static_cast<size_t>(got);
-    }
-    spanStart += span.iov_len;
+  char* bytes = static_cast<char*>(dest);
+  size_t done = 0;
+  while (done < length) {
+    ssize_t got = pread(memFd_, bytes + done, length - done, static_cast<off_t>(address + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<size_t>(got);
   }
   return true;
-}
-
-// process_vm_readv goes by pid: only a process that has not exited after the
-// read guarantees that the bytes came from our target.
-bool CLinuxProcessHandle::ReadAbsolute(uint64_t address, std::span<const iovec> local,
-                                       size_t length) const {
-  const bool read = path_ == MemoryPath::kDescriptor ? ReadFromMemFile(address, local, length)
-                                                     : ReadFromProcess(address, local, length);
-  return read && !HasExited();
 }
 
 bool CLinuxProcessHandle::Read(TargetAddress address, void* dest, size_t length) {
   std::optional<uint64_t> absolute = window_.ToAbsolute(address, length);
   if (!IsOpen() || !absolute) return false;
-  const iovec local{dest, length};
-  return ReadAbsolute(*absolute, {&local, 1}, length);
-}
-
-bool CLinuxProcessHandle::ReadScattered(TargetAddress address, std::span<const ReadSpan> spans) {
-  if (spans.size() > IOV_MAX) return CProcessHandle::ReadScattered(address, spans);
-  iovec local[IOV_MAX];
-  size_t length = 0;
-  for (size_t i = 0; i < spans.size(); ++i) {
-    local[i] = {spans[i].dest, spans[i].length};
-    length += spans[i].length;
-  }
-  std::optional<uint64_t> absolute = window_.ToAbsolute(address, length);
-  if (!IsOpen() || !absolute) return false;
-  return ReadAbsolute(*absolute, {local, spans.size()}, length);
+  // process_vm_readv goes by pid: only a process that has not exited after
+  // the read guarantees that the bytes came from our target.
+  const bool read = path_ == MemoryPath::kDescriptor ? ReadFromMemFile(*absolute, dest, length)
+                                                     : ReadFromProcess(*absolute, dest, length);
+  return read && !HasExited();
 }
 
 bool CLinuxProcessHandle::AllPagesReadable(uint64_t address, size_t length) const {
@@ -295,6 +264,26 @@ bool CLinuxProcessHandle::Write(TargetAddress address, const void* src, size_t l
 
 std::optional<MemoryRegion> CLinuxProcessHandle::QueryRegion(TargetAddress address) {
   return BeginRegionWalk()->QueryRegion(address);
+}
+
+std::vector<Mapping> CLinuxProcessHandle::Mappings() {
+  const std::optional<std::string> maps = IsOpen() ? ReadWholeProcFile(pid_, "maps") : std::nullopt;
+  if (!maps || HasExited()) return {};
+  return ParseMaps(*maps);
+}
+
+std::optional<TargetAddress> CLinuxProcessHandle::ModuleBase(const std::string& upperName) {
+  auto known = moduleBases_.find(upperName);
+  if (known != moduleBases_.end()) return known->second;
+  // Not loaded when last looked: the maps are read again, as it may be now.
+  moduleBases_.clear();
+  for (const Mapping& mapping : Mappings()) {
+    if (mapping.path.empty() || mapping.path[0] != '/') continue;
+    moduleBases_.emplace(UpperBaseName(mapping.path), window_.ToWindow(mapping.start));
+  }
+  known = moduleBases_.find(upperName);
+  if (known == moduleBases_.end()) return std::nullopt;
+  return known->second;
 }
 
 std::optional<std::vector<MappingRange>> CLinuxProcessHandle::ReadMappings() {

@@ -10,12 +10,10 @@
 // when it is opened (see CAddressWindow).
 #pragma once
 
-#include <sys/uio.h>
-
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <span>
 
 #include "process/address_window.h"
 #include "process/process_services.h"
@@ -44,10 +42,11 @@ class CLinuxProcessHandle : public CProcessHandle {
 
   uint32_t Pid() const override { return pid_; }
   uint64_t WindowBase() const override { return window_.Base(); }
+  uint8_t PointerWidth() const override { return pointerWidth_; }
+  std::optional<TargetAddress> ModuleBase(const std::string& upperName) override;
+  std::vector<Mapping> Mappings() override;
   bool IsAlive() override;
   bool Read(TargetAddress address, void* dest, size_t length) override;
-  // One system call for all the spans (up to IOV_MAX of them).
-  bool ReadScattered(TargetAddress address, std::span<const ReadSpan> spans) override;
   bool Write(TargetAddress address, const void* src, size_t length) override;
   std::optional<MemoryRegion> QueryRegion(TargetAddress address) override;
   // Reads the mappings once for the whole walk.
@@ -62,9 +61,8 @@ class CLinuxProcessHandle : public CProcessHandle {
   bool AllPagesReadable(uint64_t address, size_t length) const;
   bool ProbePages(uint64_t address, size_t length) const;
   bool MappingsReadable(uint64_t address, size_t length) const;
-  bool ReadFromProcess(uint64_t address, std::span<const iovec> local, size_t length) const;
-  bool ReadFromMemFile(uint64_t address, std::span<const iovec> local, size_t length) const;
-  bool ReadAbsolute(uint64_t address, std::span<const iovec> local, size_t length) const;
+  bool ReadFromProcess(uint64_t address, void* dest, size_t length) const;
+  bool ReadFromMemFile(uint64_t address, void* dest, size_t length) const;
   // The mappings as the maps file lists them now; nullopt when it cannot be read.
   std::optional<std::vector<MappingRange>> ReadMappings();
 
@@ -75,5 +73,7 @@ class CLinuxProcessHandle : public CProcessHandle {
   mutable std::mutex mapsFileMutex_;
   MemoryPath path_;
   CAddressWindow window_;
-  std::atomic<size_t> walkMappings_{0};  // how many mappings the last walk read
+  uint8_t pointerWidth_ = 8;
+  std::map<std::string, TargetAddress> moduleBases_;  // as the maps last showed them
+  std::atomic<size_t> walkMappings_{0};               // how many mappings the last walk read
 };

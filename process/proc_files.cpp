@@ -43,3 +43,27 @@ std::optional<std::string> ReadWholeProcFile(uint32_t pid, const char* entry) {
   close(fd);
   return text;
 }
+
+std::optional<uint8_t> ElfPointerWidth(uint32_t pid) {
+  const int fd = open(ProcPath(pid, "exe").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  unsigned char ident[5] = {};
+  const ssize_t got = pread(fd, ident, sizeof ident, 0);
+  close(fd);
+  if (got != sizeof ident || ident[0] != 0x7F || ident[1] != 'E' || ident[2] != 'L' ||
+      ident[3] != 'F') {
+    return std::nullopt;
+  }
+  if (ident[4] == 1) return 4;
+  if (ident[4] == 2) return 8;
+  return std::nullopt;
+}
+
+std::string UpperBaseName(std::string_view path) {
+  const size_t slash = path.find_last_of('/');
+  std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}

@@ -68,9 +68,12 @@ std::optional<MappingRange> ParseRange(std::string_view line, size_t& permsAt) {
   ++p;
   if (!ParseHex(p, last, range.end) || last - p < 4 || *p != ' ') return std::nullopt;
   if (range.end <= range.start) return std::nullopt;
-  range.readable = p[1] == 'r';
-  range.writable = p[2] == 'w';
-  range.executable = p[3] == 'x';
+  // The kernel's time pages allow reading in the process itself, but no
+  // other process can read them: for a reader they are reserved.
+  const bool kernelTimePages = line.ends_with("[vvar]") || line.ends_with("[vvar_vclock]");
+  range.readable = p[1] == 'r' && !kernelTimePages;
+  range.writable = p[2] == 'w' && !kernelTimePages;
+  range.executable = p[3] == 'x' && !kernelTimePages;
   permsAt = static_cast<size_t>(p + 1 - line.data());
   return range;
 }

@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "process/proc_maps.h"
 #include "process/target_address.h"
 
 // One running process as the process list shows it.
@@ -38,12 +38,6 @@ class CRegionWalk {
   virtual std::optional<MemoryRegion> QueryRegion(TargetAddress address) = 0;
 };
 
-// One destination of a scattered read.
-struct ReadSpan {
-  void* dest = nullptr;
-  size_t length = 0;
-};
-
 // An open target process. All reads and writes are all-or-nothing: they
 // return true only when every byte moved.
 //
@@ -56,14 +50,22 @@ class CProcessHandle {
   virtual uint32_t Pid() const = 0;
   // Where address 0 lies in the target, decided once when it was opened.
   virtual uint64_t WindowBase() const { return 0; }
+  // Bytes of a pointer in the target: 4 or 8.
+  virtual uint8_t PointerWidth() const { return WindowBase() == 0 ? 4 : 8; }
+  // Where the first mapping of the loaded file of that name lies (its base
+  // name with a-z upper-cased: "GAME.EXE", "LIBC.SO.6"); nullopt when no
+  // such file is loaded now.
+  virtual std::optional<TargetAddress> ModuleBase(const std::string& upperName) {
+    (void)upperName;
+    return std::nullopt;
+  }
+  // What is mapped where, as /proc/PID/maps lists it now (absolute
+  // addresses, ascending); empty when it cannot be told.
+  virtual std::vector<Mapping> Mappings() { return {}; }
   // False once the process has exited (a zombie is not alive) or the handle was closed.
   virtual bool IsAlive() = 0;
   // Safe to call from several threads at once (a search reads in shares).
   virtual bool Read(TargetAddress address, void* dest, size_t length) = 0;
-  // Reads the bytes from address on into the spans in turn, as one read of
-  // their total length; true only when every span was filled. By default one
-  // Read per span; a handle that can fill them all with one call does.
-  virtual bool ReadScattered(TargetAddress address, std::span<const ReadSpan> spans);
   virtual bool Write(TargetAddress address, const void* src, size_t length) = 0;
   // The region that holds address; nullopt when the target cannot be queried.
   virtual std::optional<MemoryRegion> QueryRegion(TargetAddress address) = 0;

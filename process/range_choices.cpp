@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include "process/proc_files.h"
-
 namespace {
 
 // [first, last] of window addresses, grown to take more ranges.
@@ -78,8 +76,6 @@ std::vector<RangeChoice> RangeChoicesOf(const std::vector<Mapping>& mappings,
   return choices;
 }
 
-std::vector<RangeChoice> ReadRangeChoices(uint32_t pid, uint64_t windowBase) {
-  const std::optional<std::string> maps = ReadWholeProcFile(pid, "maps");
-  if (!maps) return {};
-  return RangeChoicesOf(ParseMaps(*maps), CAddressWindow(windowBase));
+std::vector<RangeChoice> RangeChoicesOf(CProcessHandle& target) {
+  return RangeChoicesOf(target.Mappings(), CAddressWindow(target.WindowBase()));
 }

@@ -9,6 +9,7 @@
 
 #include "process/address_window.h"
 #include "process/proc_maps.h"
+#include "process/process_services.h"
 #include "process/target_address.h"
 
 struct RangeChoice {
@@ -24,5 +25,5 @@ struct RangeChoice {
 std::vector<RangeChoice> RangeChoicesOf(const std::vector<Mapping>& mappings,
                                         const CAddressWindow& window);
 
-// The same for process pid as /proc shows it now; empty when it cannot.
-std::vector<RangeChoice> ReadRangeChoices(uint32_t pid, uint64_t windowBase);
+// The same for the target as it is mapped now; empty when it cannot be told.
+std::vector<RangeChoice> RangeChoicesOf(CProcessHandle& target);

@@ -1,7 +1,6 @@
 #include "process/region_map.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <utility>
 
 namespace {
@@ -22,14 +21,6 @@ class CQueryEachRegionWalk : public CRegionWalk {
 
 std::unique_ptr<CRegionWalk> CProcessHandle::BeginRegionWalk() {
   return std::make_unique<CQueryEachRegionWalk>(*this);
-}
-
-bool CProcessHandle::ReadScattered(TargetAddress address, std::span<const ReadSpan> spans) {
-  for (const ReadSpan& span : spans) {
-    if (!Read(address, span.dest, span.length)) return false;
-    address += span.length;
-  }
-  return true;
 }
 
 CRegionMap::CRegionMap(std::vector<MappingRange> mappings, const CAddressWindow& window,

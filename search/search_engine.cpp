@@ -10,6 +10,8 @@
 #include <optional>
 #include <type_traits>
 
+#include <unistd.h>
+
 #include "engine/code_line.h"
 #include "platform/number_text.h"
 #include "platform/ui_services.h"
@@ -37,7 +39,9 @@ constexpr uint32_t kLargeReadSize = 256 * 1024;
 const char kMsgSnapshotLimit[] = "最大記憶量を超えるので、中断します。";
 const char kMsgAllocationFailed[] = "メモリ確保に失敗しました。";
 const char kMsgReadFailed[] = "メモリ読み取りに失敗しました。";  // string 4000
-const char kMsgSnapshotBytes[] = "%d byte記憶しました。";
+const char kMsgSnapshotBytes[] = "%llu byte記憶しました。";
+const char kMsgSnapshotStopped[] = "記憶を中断しました。";
+const char kMsgSearchStopped[] = "サーチを中断しました。";
 const char kMsgNeedSnapshot[] = "サーチの前に、記憶してください。";
 const char kMsgHitLimit[] = "ヒット数が100000件を超えたので、中断します。";
 const char kMsgHitLimitNoValue[] = "ヒット数が100000件を超えたので中断します。";
@@ -480,89 +484,98 @@ void CSearchEngine::WalkRange(std::string_view startText, std::string_view endTe
   }
 }
 
-CSearchEngine::SpareBuffers CSearchEngine::TakeFullBlockBuffers() {
-  SpareBuffers spare;
-  for (CSnapshotBlock& block : snapshot_) {
-    if (block.capacity == kBlockSize) spare.push_back(std::move(block.data));
-  }
-  return spare;
+void CSearchEngine::SetSnapshotLimit(uint64_t bytes) {
+  snapshotLimit_ = std::clamp<uint64_t>(bytes, kBlockSize, MaxSnapshotLimit());
 }
 
-bool CSearchEngine::AddBlock(TargetAddress address, uint32_t size, SpareBuffers& spare) {
-  try {
-    if (size == kBlockSize && !spare.empty()) {
-      std::unique_ptr<uint8_t[]> buffer = std::move(spare.back());
-      spare.pop_back();
-      snapshot_.emplace_back(address, size, std::move(buffer), kBlockSize);
-    } else {
-      snapshot_.emplace_back(address, size, size);
-    }
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
-  return true;
+uint64_t CSearchEngine::MaxSnapshotLimit() {
+  const long pages = sysconf(_SC_PHYS_PAGES);
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return kDefaultSnapshotLimit;
+  return std::max(kDefaultSnapshotLimit,
+                  static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize) / 2);
 }
 
-bool CSearchEngine::ReadNewBlocks(size_t first) {
-  if (first == snapshot_.size()) return true;
-  ReadSpan spans[kBlocksPerRead];
-  const size_t count = std::min(snapshot_.size() - first, kBlocksPerRead);
-  for (size_t i = 0; i < count; ++i) {
-    spans[i] = {snapshot_[first + i].data.get(), snapshot_[first + i].size};
-  }
-  const std::shared_ptr<CProcessHandle> target = target_;
-  if (count == snapshot_.size() - first && target &&
-      target->ReadScattered(snapshot_[first].address, {spans, count})) {
-    return true;
-  }
-  for (size_t i = first; i < snapshot_.size(); ++i) {
-    CSnapshotBlock& block = snapshot_[i];
-    if (!ReadTarget(block.address, block.data.get(), block.size)) {
-      snapshot_.erase(snapshot_.begin() + static_cast<ptrdiff_t>(i), snapshot_.end());
-      return false;
-    }
-  }
-  return true;
+void CSearchEngine::StartWork(const std::vector<ReadPiece>& pieces) {
+  workDone_ = 0;
+  workStopped_ = false;
+  workTotal_ = 0;
+  for (const ReadPiece& piece : pieces) workTotal_ += piece.length;
 }
 
-// Blocks are laid out and read a handful at a time; what is kept, counted
-// and reported is exactly what reading them one by one gives.
+bool CSearchEngine::PieceDone(bool reporting, uint64_t bytes) {
+  const uint64_t done = workDone_ += bytes;
+  if (reporting && workProgress && !workProgress(done, workTotal_)) workStopped_ = true;
+  return !workStopped_;
+}
+
 void CSearchEngine::TakeSnapshot(std::string_view startText, std::string_view endText) {
   ResetHits();
-  // The old snapshot's pages are already there, and likely still in the cache.
-  SpareBuffers spare = TakeFullBlockBuffers();
   FreeSnapshot();
-  uint32_t total = 0;
-  WalkRange(startText, endText, [&](const Region& region) {
-    for (uint64_t offset = 0; offset < region.length;) {
-      const size_t first = snapshot_.size();
-      uint64_t laidOut = total;
-      const char* stop = nullptr;
-      while (!stop && offset < region.length && snapshot_.size() - first < kBlocksPerRead) {
-        const auto size =
-            static_cast<uint32_t>(std::min<uint64_t>(kBlockSize, region.length - offset));
-        if (laidOut + size > kSnapshotLimit) {
-          stop = kMsgSnapshotLimit;
-        } else if (!AddBlock(region.base + offset, size, spare)) {
-          stop = kMsgAllocationFailed;
-        } else {
-          laidOut += size;
-          offset += size;
-        }
+  const std::vector<Region> regions = RegionsOf(startText, endText);
+  uint64_t toRead = 0;
+  for (const Region& region : regions) toRead += region.length;
+  CSnapshotArena arena;
+  SnapshotRun run{arena, 0, std::min(toRead, snapshotLimit_)};
+  for (const Region& region : regions) {
+    if (!KeepRegion(region, run)) break;
+  }
+  ShowMessage(Printf(kMsgSnapshotBytes, static_cast<unsigned long long>(run.total)));
+}
+
+// A region in runs of up to kRunBlocks blocks, each run read at once into
+// room the arena gives it; a run that cannot be read whole is read block by
+// block, so that the blocks before the first that fails are kept, as reading
+// every block by itself keeps them.
+bool CSearchEngine::KeepRegion(const Region& region, SnapshotRun& run) {
+  for (uint64_t offset = 0; offset < region.length;) {
+    std::vector<uint32_t> sizes;
+    bool overLimit = false;
+    uint64_t runBytes = 0;
+    while (sizes.size() < kRunBlocks && offset + runBytes < region.length) {
+      const auto size =
+          static_cast<uint32_t>(std::min<uint64_t>(kBlockSize, region.length - offset - runBytes));
+      if (run.total + runBytes + size > snapshotLimit_) {
+        overLimit = true;
+        break;
       }
-      if (!ReadNewBlocks(first)) stop = kMsgReadFailed;
-      for (size_t i = first; i < snapshot_.size(); ++i) {
-        total += snapshot_[i].size;
-        if (snapshotProgress) snapshotProgress(snapshot_[i].address + snapshot_[i].size);
+      sizes.push_back(size);
+      runBytes += size;
+    }
+    const TargetAddress first = region.base + offset;
+    std::shared_ptr<uint8_t[]> room = runBytes ? run.arena.Take(runBytes) : nullptr;
+    if (runBytes && !room) {
+      ShowMessage(kMsgAllocationFailed);
+      return false;
+    }
+    const bool whole = runBytes && ReadTarget(first, room.get(), runBytes);
+    uint64_t at = 0;
+    for (const uint32_t size : sizes) {
+      if (!whole && !ReadTarget(first + at, room.get() + at, size)) {
+        ShowMessage(kMsgReadFailed);
+        return false;
       }
-      if (stop) {
-        ShowMessage(stop);
+      try {
+        snapshot_.emplace_back(first + at, size, std::shared_ptr<uint8_t[]>(room, room.get() + at));
+      } catch (const std::bad_alloc&) {
+        ShowMessage(kMsgAllocationFailed);
+        return false;
+      }
+      at += size;
+      run.total += size;
+      if (snapshotProgress) snapshotProgress(first + at);
+      if (workProgress && !workProgress(run.total, run.toRead)) {
+        ShowMessage(kMsgSnapshotStopped);
         return false;
       }
     }
-    return true;
-  });
-  ShowMessage(Printf(kMsgSnapshotBytes, static_cast<int>(total)));
+    if (overLimit) {
+      ShowMessage(kMsgSnapshotLimit);
+      return false;
+    }
+    offset += runBytes;
+  }
+  return true;
 }
 
 std::optional<std::string> CSearchEngine::Refusal(const SearchParams& params,
@@ -595,6 +608,11 @@ SearchOutcome CSearchEngine::RunSearch(const SearchParams& params, bool snapshot
   } else {
     ShowMessage(kMsgNeedSnapshot);
     return SearchOutcome::kNeedSnapshot;
+  }
+  if (workStopped_) {
+    ResetHits();
+    ShowMessage(kMsgSearchStopped);
+    return SearchOutcome::kCancelled;
   }
   return SearchOutcome::kFirstSearch;
 }
@@ -683,6 +701,7 @@ bool CSearchEngine::ScanRegionsForValue(const std::vector<Region>& regions, cons
   const auto scanShare = [&](ShareRange range, uint8_t* buffer, ShareResult& result) {
     for (size_t i = range.begin; i < range.end; ++i) {
       const ReadPiece& piece = pieces[i];
+      if (!PieceDone(range.begin == 0, piece.length)) return;
       if (result.lastFailedGroup == piece.group) continue;
       const uint32_t read = ReadUpToFailure(target.get(), piece, buffer, pageSize_);
       const Region& region = regions[piece.group];
@@ -701,16 +720,18 @@ bool CSearchEngine::ScanRegionsForValue(const std::vector<Region>& regions, cons
       }
     }
   };
+  StartWork(pieces);
   std::vector<ShareRange> ranges = SplitIntoShares(pieces, ShareCount(pieces));
   std::vector<ShareResult> results = ScanInShares(pieces, ranges, scanShare);
-  for (size_t share = 0; share + 1 < ranges.size(); ++share) {
+  for (size_t share = 0; share + 1 < ranges.size() && !workStopped_; ++share) {
     if (results[share].lastFailedGroup == pieces[ranges[share + 1].begin].group) {
+      StartWork(pieces);
       ranges = SplitIntoShares(pieces, 1);
       results = ScanInShares(pieces, ranges, scanShare);
       break;
     }
   }
-  return MergeShares(results, kDebugPageReadFailed);
+  return workStopped_ || MergeShares(results, kDebugPageReadFailed);
 }
 
 void CSearchEngine::RunValueSearch(const SearchParams& params) {
@@ -725,6 +746,7 @@ void CSearchEngine::RunValueSearch(const SearchParams& params) {
       complete = ScanRegionsForValue<T>(regions, test, step);
     });
   });
+  if (workStopped_) return;
   if (complete) {
     ShowHitCount();
   } else {
@@ -739,7 +761,7 @@ std::vector<ReadPiece> CSearchEngine::SnapshotPieces() const {
     if (!pieces.empty()) {
       ReadPiece& last = pieces.back();
       const bool follows = last.address + last.length == block.address;
-      if (follows && i - last.group < kBlocksPerRead) {
+      if (follows && i - last.group < kRunBlocks) {
         last.length += block.size;
         continue;
       }
@@ -764,6 +786,7 @@ void CSearchEngine::RunSnapshotSearch(const SearchParams& params) {
       const auto scanShare = [&](ShareRange range, uint8_t* now, ShareResult& result) {
         for (size_t p = range.begin; p < range.end; ++p) {
           const ReadPiece& piece = pieces[p];
+          if (!PieceDone(range.begin == 0, piece.length)) return;
           const bool whole = ReadFrom(target.get(), piece.address, now, piece.length);
           for (uint32_t b = piece.group, offset = 0; offset < piece.length; ++b) {
             const CSnapshotBlock& block = snapshot_[b];
@@ -777,11 +800,13 @@ void CSearchEngine::RunSnapshotSearch(const SearchParams& params) {
           }
         }
       };
+      StartWork(pieces);
       std::vector<ShareResult> results =
           ScanInShares(pieces, SplitIntoShares(pieces, ShareCount(pieces)), scanShare);
-      complete = MergeShares(results, kDebugBlockReadFailed);
+      complete = workStopped_ || MergeShares(results, kDebugBlockReadFailed);
     });
   });
+  if (workStopped_) return;
   if (complete) {
     ShowHitCount();
   } else {

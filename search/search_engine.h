@@ -5,6 +5,7 @@
 // outlasts the search window and the attachment to a target.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 
 #include "process/target_address.h"
 #include "search/scan_shares.h"
+#include "search/snapshot_arena.h"
 #include "search/snapshot_block.h"
 #include "search/vector_scan.h"
 
@@ -62,6 +64,7 @@ enum class SearchOutcome {
   kNarrowed,      // the hit list was narrowed
   kNeedSnapshot,  // nothing could be searched without a snapshot
   kRefused,       // the type or the typed value was refused with a message; nothing changed
+  kCancelled,     // a first search was stopped by the user: there is no hit list
 };
 
 // One row of the hit list as the search window shows it.
@@ -74,16 +77,21 @@ struct HitRow {
 
 class CSearchEngine {
  public:
-  static constexpr uint32_t kSnapshotLimit = 0x800000;  // bytes
+  static constexpr uint64_t kDefaultSnapshotLimit = 0x800000;  // bytes
   static constexpr uint32_t kBlockSize = 0x7FF0;
-  // Following blocks of one region are read from the target with one call.
-  static constexpr size_t kBlocksPerRead = 32;
   static constexpr int32_t kHitLimit = 100000;  // a first search stops at the hit after it
   static constexpr int32_t kInitialHitCapacity = 1000;
   static constexpr int kListedHits = 1000;  // rows of the hit list
 
   // target is the engine's handle, read at every call (null when detached).
   CSearchEngine(const std::shared_ptr<CProcessHandle>& target, CUiServices& ui, uint32_t pageSize);
+
+  // The most bytes a snapshot may hold ("記憶の上限"): kDefaultSnapshotLimit
+  // until set; a setting is kept between kBlockSize and MaxSnapshotLimit().
+  uint64_t SnapshotLimit() const { return snapshotLimit_; }
+  void SetSnapshotLimit(uint64_t bytes);
+  // Half of the machine's memory.
+  static uint64_t MaxSnapshotLimit();
 
   // Replaces the snapshot by the committed memory in [start, end): resets
   // the hits, reports the byte count (and why it stopped early, if it did).
@@ -114,6 +122,11 @@ class CSearchEngine {
 
   // Called after every snapshot block with the end address of the block.
   std::function<void(TargetAddress blockEnd)> snapshotProgress;
+  // Called as a snapshot or a first search goes on, on the thread that
+  // started it, with the bytes done of all to do; false stops it. A stopped
+  // snapshot keeps what it holds, as one stopped by a failed read does; a
+  // stopped first search leaves no hit list.
+  std::function<bool(uint64_t done, uint64_t total)> workProgress;
   // Where read failures inside a search go; never shown to the user.
   std::function<void(const char* text)> debugOutput;
 
@@ -134,20 +147,20 @@ class CSearchEngine {
     TargetAddress base;
     uint64_t length;
   };
+  // A snapshot being taken: where its bytes go, how many it holds, how many
+  // it is to read.
+  struct SnapshotRun {
+    CSnapshotArena& arena;
+    uint64_t total;
+    uint64_t toRead;
+  };
+  static constexpr size_t kRunBlocks = 8;  // blocks read at once
+  // Adds the region's blocks to the snapshot; false when the snapshot stops.
+  bool KeepRegion(const Region& region, SnapshotRun& run);
   // Calls visit(region) for each committed region of [start, end) until it returns false.
   template <typename Visit>
   void WalkRange(std::string_view startText, std::string_view endText, Visit visit);
   void StartHitList();
-  using SpareBuffers = std::vector<std::unique_ptr<uint8_t[]>>;
-  // Moves out the buffers of the snapshot's full blocks, for the next one.
-  SpareBuffers TakeFullBlockBuffers();
-  // Appends a block, in a spare buffer when one fits; false when no memory
-  // could be had.
-  bool AddBlock(TargetAddress address, uint32_t size, SpareBuffers& spare);
-  // Fills the snapshot's blocks from first on, which follow each other in
-  // the target: with one read, else block by block up to the first that
-  // cannot be read, which is dropped with those after it (then false).
-  bool ReadNewBlocks(size_t first);
   // The snapshot's blocks as pieces of following blocks read at once; a
   // piece's group is its first block.
   std::vector<ReadPiece> SnapshotPieces() const;
@@ -179,6 +192,11 @@ class CSearchEngine {
   template <typename T, typename Test>
   bool ScanRegionsForValue(const std::vector<Region>& regions, const Test& test, uint32_t step);
   bool ReadTarget(TargetAddress address, void* dest, size_t length);
+  // Starts counting the bytes of a first search.
+  void StartWork(const std::vector<ReadPiece>& pieces);
+  // A piece of a share is done; false when the work was stopped. Only the
+  // share on the starting thread (reporting) asks workProgress.
+  bool PieceDone(bool reporting, uint64_t bytes);
   void ShowMessage(const std::string& text);
   void ShowHitCount();
   void Debug(const char* text);
@@ -191,6 +209,10 @@ class CSearchEngine {
   int32_t hitWidth_ = 0;
   int32_t hitFormat_ = kFormatSigned;
   std::vector<uint8_t> readBuffer_;  // narrowing reads pieces of the target here
+  uint64_t snapshotLimit_ = kDefaultSnapshotLimit;
+  std::atomic<uint64_t> workDone_{0};
+  uint64_t workTotal_ = 0;
+  std::atomic<bool> workStopped_{false};
   // One for each share of a scan, kept, so that their pages stay there.
   std::vector<std::vector<uint8_t>> shareBuffers_;
   ScanKind scanKind_ = BestScanKind();

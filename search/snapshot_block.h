@@ -10,20 +10,12 @@
 
 class CSnapshotBlock {
  public:
-  // Allocates an uninitialised buffer of capacity bytes; throws
-  // std::bad_alloc when the memory cannot be had.
-  CSnapshotBlock(TargetAddress address, uint32_t size, uint32_t capacity)
-      : address(address),
-        size(size),
-        data(std::make_unique_for_overwrite<uint8_t[]>(capacity)),
-        capacity(capacity) {}
-  // Takes over a buffer of capacity bytes.
-  CSnapshotBlock(TargetAddress address, uint32_t size, std::unique_ptr<uint8_t[]> buffer,
-                 uint32_t capacity)
-      : address(address), size(size), data(std::move(buffer)), capacity(capacity) {}
+  // data: room for size bytes, perhaps in a piece of memory other blocks share.
+  CSnapshotBlock(TargetAddress address, uint32_t size, std::shared_ptr<uint8_t[]> data)
+      : address(address), size(size), data(std::move(data)), capacity(size) {}
 
   TargetAddress address = 0;  // where the copy starts in the target
   uint32_t size = 0;          // bytes copied
-  std::unique_ptr<uint8_t[]> data;
+  std::shared_ptr<uint8_t[]> data;
   uint32_t capacity = 0;  // bytes of data
 };

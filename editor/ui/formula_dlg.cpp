@@ -11,8 +11,7 @@
 CFormulaDlg::CFormulaDlg(QWidget* parent)
     : CLineDlg(kFormulaLine, kTemplateId, "手入力演算", parent) {
   setFont(FixedPitchFont());
-  compiler_.AddWord(TK_VAL, 0, "val");
-  compiler_.AddWord(TK_MEM, 0, "mem");
+  AddTypedArithmeticWords(compiler_);
   AddWidthAndSign(kIdWidth, kIdSign);
   source_ = AddEdit(kIdSource);
   source_->setMinimumWidth(ScaledPixels(*source_, 320));

@@ -221,8 +221,7 @@ void CMemEditView::JumpToTypedAddress() {
   dialog.SetTitle("アドレス入力");
   dialog.SetNumberText(AddressText(model_.Caret()));
   std::vector<std::pair<std::string, std::string>> places;
-  const uint64_t base = state_.ProcessHandle()->WindowBase();
-  for (const RangeChoice& choice : ReadRangeChoices(Engine().attachedPid, base)) {
+  for (const RangeChoice& choice : RangeChoicesOf(*state_.ProcessHandle())) {
     places.emplace_back(choice.label + "  0x" + AddressText(choice.start),
                         AddressText(choice.start));
   }

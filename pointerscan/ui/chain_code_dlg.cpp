@@ -46,16 +46,12 @@ CChainCodeDlg::CChainCodeDlg(const std::string& name, QWidget* parent) : QDialog
   activation_->addItems(
       {QStringLiteral("手動 (一度書き込む)"), QStringLiteral("タイマー (値を固定する)")});
   activation_->setCurrentIndex(kActivationTimer);
-  variable_ = Named(new QSpinBox, kIdVariable);
-  variable_->setRange(0, kVariableCount - 1);
-  variable_->setValue(kVariableCount - 1);
 
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("名前:"), name_);
   form->addRow(QStringLiteral("値 (10進、0xで16進):"), value_);
   form->addRow(QStringLiteral("サイズ:"), width_);
   form->addRow(QStringLiteral("動作:"), activation_);
-  form->addRow(QStringLiteral("ポインタを入れる変数:"), variable_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
   buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
   buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("ｷｬﾝｾﾙ"));
@@ -79,6 +75,5 @@ void CChainCodeDlg::accept() {
   params_.value = ParseValueText(value_->text().toStdString());
   params_.width = static_cast<uint8_t>(width_->currentIndex());
   params_.activation = activation_->currentIndex();
-  params_.variable = variable_->value();
   QDialog::accept();
 }

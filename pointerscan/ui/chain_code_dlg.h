@@ -1,6 +1,5 @@
 // Asks how a chain becomes a code: its name, the value and width to write,
-// whether it runs on the timer (pins the value) or by hand, and the
-// variable that holds the pointers.
+// and whether it runs on the timer (pins the value) or by hand.
 #pragma once
 
 #include <QDialog>
@@ -10,7 +9,6 @@
 
 class QComboBox;
 class QLineEdit;
-class QSpinBox;
 
 class CChainCodeDlg : public QDialog {
   Q_OBJECT
@@ -22,7 +20,6 @@ class CChainCodeDlg : public QDialog {
     kIdValue = 3151,
     kIdWidth = 3152,
     kIdActivation = 3153,
-    kIdVariable = 3154,
   };
 
   // name: the suggested code name (UTF-8).
@@ -38,6 +35,5 @@ class CChainCodeDlg : public QDialog {
   QLineEdit* value_;
   QComboBox* width_;
   QComboBox* activation_;
-  QSpinBox* variable_;
   ChainCodeParams params_;
 };

@@ -388,7 +388,7 @@ void CPointerScanDlg::UpdateChainMenu() {
   } else if (!target) {
     refusal = "プロセスが選択されていません";
   } else {
-    refusal = ChainCodeRefusal(*target->handle, target->layout, chains_, *chain);
+    refusal = ChainCodeRefusal(chains_, *chain);
   }
   make->setEnabled(!refusal);
   make->setText(refusal && !refusal->empty()
@@ -419,14 +419,13 @@ void CPointerScanDlg::OnMakeCode() {
   const PointerChain* chain = SelectedChain();
   std::optional<Target> target = chain ? RequireTarget() : std::nullopt;
   if (!target) return;
-  if (std::optional<std::string> refusal =
-          ChainCodeRefusal(*target->handle, target->layout, chains_, *chain)) {
+  if (std::optional<std::string> refusal = ChainCodeRefusal(chains_, *chain)) {
     ShowMessage(*refusal);
     return;
   }
   CChainCodeDlg dialog(Cp932ToUtf8(ChainCodeName(chains_, *chain)), this);
   if (dialog.exec() != QDialog::Accepted) return;
-  std::unique_ptr<CCode> code = MakeChainCode(target->layout, chains_, *chain, dialog.Params());
+  std::unique_ptr<CCode> code = MakeChainCode(chains_, *chain, dialog.Params());
   if (!code) return;
   engine_.runnerSuspended = true;
   engine_.codes.push_back(std::move(code));

@@ -1,5 +1,6 @@
 #include "search/ui/search_dlg.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -8,7 +9,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <chrono>
@@ -49,6 +52,8 @@ constexpr size_t kValueBufferSize = 64;
 constexpr int kActivatedAddressLength = 31;
 constexpr int kClipboardLimit = 0xC000;
 constexpr int kProgressPaintMs = 16;
+constexpr int kProgressSteps = 1000;
+constexpr uint64_t kMiB = 1024 * 1024;
 // Room beside a value's text in its column.
 constexpr int kCellMargin = 12;
 
@@ -140,6 +145,12 @@ void CSearchDlg::BuildControls() {
 
   start_ = WithId(new QLineEdit(this), kIdStart);
   end_ = WithId(new QLineEdit(this), kIdEnd);
+  snapshotLimit_ = WithId(new QSpinBox(this), kIdSnapshotLimit);
+  snapshotLimit_->setRange(
+      1, static_cast<int>(std::min<uint64_t>(CSearchEngine::MaxSnapshotLimit() / kMiB, INT32_MAX)));
+  snapshotLimit_->setValue(static_cast<int>(engine_.search.SnapshotLimit() / kMiB));
+  connect(snapshotLimit_, &QSpinBox::valueChanged, this,
+          [this](int mib) { engine_.search.SetSnapshotLimit(static_cast<uint64_t>(mib) * kMiB); });
   rangeChoice_ = WithId(new QComboBox(this), kIdRangeChoice);
   rangeChoice_->setPlaceholderText(QStringLiteral("範囲を選ぶ"));
   connect(rangeChoice_, &QComboBox::activated, this, &CSearchDlg::OnRangeChosen);
@@ -179,9 +190,9 @@ void CSearchDlg::BuildControls() {
             id == kCmdRewrite ? &CSearchDlg::OnRewrite : &CSearchDlg::OnCopyAddress);
   }
 
-  QWidget* order[] = {hitList_,      start_,       end_,         rangeChoice_, snapshotButton_,
-                      width_,        format_,      valueGiven_,  value_,       condition_,
-                      searchButton_, resetButton_, closeButton_, delayed_};
+  QWidget* order[] = {hitList_,        start_,        end_,         rangeChoice_, snapshotLimit_,
+                      snapshotButton_, width_,        format_,      valueGiven_,  value_,
+                      condition_,      searchButton_, resetButton_, closeButton_, delayed_};
   for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -193,6 +204,8 @@ void CSearchDlg::LayOut() {
   rangeFields->addWidget(end_);
   auto* rangeButtons = new QHBoxLayout;
   rangeButtons->addWidget(rangeChoice_, 1);
+  rangeButtons->addWidget(new QLabel(QStringLiteral("記憶の上限(MB):"), range));
+  rangeButtons->addWidget(snapshotLimit_);
   rangeButtons->addWidget(snapshotButton_);
   auto* rangeBox = new QVBoxLayout(range);
   rangeBox->addLayout(rangeFields);
@@ -272,10 +285,48 @@ void CSearchDlg::StartAfreshForAnotherProgram() {
   snapshotTaken_ = false;
 }
 
+template <typename Work>
+auto CSearchDlg::WithProgress(const char* label, Work work) {
+  // The window must not start afresh (and free the snapshot) under the work
+  // while the progress lets events through.
+  hideTimer_.stop();
+  workStarted_.start();
+  engine_.search.workProgress = [this, label](uint64_t done, uint64_t total) {
+    return ShowWorkProgress(label, done, total);
+  };
+  const auto finish = [this] {
+    hideTimer_.start(kHideTimerMs);
+    engine_.search.workProgress = nullptr;
+    delete workProgress_;
+    workProgress_ = nullptr;
+  };
+  if constexpr (std::is_void_v<decltype(work())>) {
+    work();
+    finish();
+  } else {
+    const auto result = work();
+    finish();
+    return result;
+  }
+}
+
+bool CSearchDlg::ShowWorkProgress(const char* label, uint64_t done, uint64_t total) {
+  if (workStarted_.elapsed() < kProgressAfterMs) return true;
+  if (!workProgress_) {
+    workProgress_ = new QProgressDialog(QString::fromUtf8(label), QStringLiteral("ｷｬﾝｾﾙ"), 0,
+                                        kProgressSteps, this);
+    workProgress_->setWindowModality(Qt::WindowModal);
+    workProgress_->setMinimumDuration(0);
+  }
+  workProgress_->setValue(total == 0 ? 0 : static_cast<int>(done * kProgressSteps / total));
+  QApplication::processEvents();
+  return !workProgress_->wasCanceled();
+}
+
 std::vector<RangeChoice> CSearchDlg::RangeChoices() const {
   const std::shared_ptr<CProcessHandle>& target = engine_.ProcessHandle();
   if (!target) return {};
-  return ReadRangeChoices(engine_.attachedPid, target->WindowBase());
+  return RangeChoicesOf(*target);
 }
 
 void CSearchDlg::FillRangeChoices() {
@@ -302,7 +353,7 @@ void CSearchDlg::OnSnapshot() {
   OnReset();
   const std::string start = FieldText(start_);
   const std::string end = FieldText(end_);
-  engine_.search.TakeSnapshot(start, end);
+  WithProgress("記憶しています…", [&] { engine_.search.TakeSnapshot(start, end); });
   snapshotTaken_ = true;
 }
 
@@ -329,8 +380,10 @@ void CSearchDlg::OnSearch() {
     widthIndex_ = params.width;
     formatIndex_ = params.format;
   }
-  switch (engine_.search.RunSearch(params, snapshotTaken_, hitListActive_)) {
+  const auto run = [&] { return engine_.search.RunSearch(params, snapshotTaken_, hitListActive_); };
+  switch (WithProgress("サーチしています…", run)) {
     case SearchOutcome::kNeedSnapshot:
+    case SearchOutcome::kCancelled:
       return;
     case SearchOutcome::kRefused:
       if (hitListActive_) UpdateList();

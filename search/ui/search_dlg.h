@@ -25,7 +25,9 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QMenu;
+class QProgressDialog;
 class QPushButton;
+class QSpinBox;
 class QTableWidget;
 
 class CSearchDlg : public QDialog {
@@ -50,11 +52,14 @@ class CSearchDlg : public QDialog {
     kIdReset = 1043,
     kIdDelayed = 1099,
     kIdRangeChoice = 1100,
+    kIdSnapshotLimit = 1101,
   };
   // Commands of menu 103; also the object names of its actions.
   enum Command { kCmdRewrite = 2000, kCmdCopyAddress = 2001 };
   enum Column { kColumnAddress, kColumnRecorded, kColumnValue, kColumnCount };
   static constexpr int kHideTimerMs = 100;  // hides the window while no target is attached
+  // A snapshot or a first search shows its progress once it has taken this long.
+  static constexpr int kProgressAfterMs = 1000;
   static constexpr int kSearchDelayMs = 5000;
 
   explicit CSearchDlg(CCodeEngine& engine, QWidget* parent = nullptr);
@@ -99,6 +104,11 @@ class CSearchDlg : public QDialog {
   std::vector<RangeChoice> RangeChoices() const;
   void FillRangeChoices();
   void OnRangeChosen(int index);
+  // Runs a snapshot or a first search with its progress shown, and a way to
+  // stop it, once it takes longer than kProgressAfterMs.
+  template <typename Work>
+  auto WithProgress(const char* label, Work work);
+  bool ShowWorkProgress(const char* label, uint64_t done, uint64_t total);
   std::optional<int> SelectedRow() const;
   QString CellText(int row, int column) const;
 
@@ -110,6 +120,9 @@ class CSearchDlg : public QDialog {
   std::string searchedExe_;  // the program attached when the search state was last looked at
   QTimer hideTimer_;
   QElapsedTimer progressPainted_;
+  QElapsedTimer workStarted_;
+  QProgressDialog* workProgress_ = nullptr;  // while a long snapshot or search runs
+  QSpinBox* snapshotLimit_ = nullptr;
 
   QTableWidget* hitList_ = nullptr;
   QLineEdit* start_ = nullptr;

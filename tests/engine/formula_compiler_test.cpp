@@ -191,4 +191,33 @@ TEST(FormulaCompilerTest, Folding) {
   for (const auto& c : cases) EXPECT_EQ(Folded(c.source), c.tokens) << c.source;
 }
 
+// ptr[] and mod[] make addresses, which only take offsets and go into mem[]
+// and ptr[]; anything else with them is refused with a message.
+TEST(FormulaCompilerTest, AddressesOnlyTakeOffsetsAndGoIntoMemOrPtr) {
+  const std::string kRefused =
+      "アドレス(ptr[]、mod[])は、数を足し引きしてmem[]かptr[]に入れることしかできません。";
+  const struct {
+    const char* source;
+    std::string message;
+  } cases[] = {
+      {"mem[ptr[ptr[mod[\"GAME.EXE\"]+0x4088]+0x1A8]+0x5C4]=999;", ""},
+      {"mem[ptr[mod[\"My Game.exe\"]]-8]+=val[1];", ""},
+      {"val[1]=mem[0x10+ptr[val[2]]];", ""},
+      {"ptr[0x1000];", ""},
+      {"val[0]=ptr[0x10];", kRefused},
+      {"mem[ptr[1]*2]=1;", kRefused},
+      {"mem[8-ptr[1]]=1;", kRefused},
+      {"mem[ptr[1]+ptr[2]]=1;", kRefused},
+      {"mem[ptr[1]]=ptr[2];", kRefused},
+      {"mem[mod[1]]=1;", kRefused},
+      {"mem[\"GAME\"]=1;", kRefused},
+      {"val[\"GAME\"]=1;", kRefused},
+      {"mem[mod[\"A\"+1]]=1;", kRefused},
+      {"mem[!ptr[1]]=1;", kRefused},
+      {"ptr[1]==0;", kRefused},
+      {"mem[mod[\"GAME]]=1;", "不明な単語\n\"GAME]]=1;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DialogMessage(c.source), c.message) << c.source;
+}
+
 }  // namespace

@@ -289,4 +289,64 @@ TEST(FormulaLineRealTargetTest, WritesIntoARunningChildAndFailsWhereNothingCanBe
   EXPECT_EQ(engine.variables[2], 0x12345678);
 }
 
+// ptr[] and mod[] on a position-independent target with 8-byte pointers:
+// addresses beyond 4 GiB and below the base are reached; a chain that leads
+// nowhere yet makes its line do nothing, without an error.
+class AddressWordsTest : public ::testing::Test {
+ protected:
+  static constexpr uint64_t kBase = 0x555500000000;
+  static constexpr TargetAddress kHigh = 0x7F0000000000 - kBase;  // a library's data
+  AddressWordsTest() : game(services.AddProcess(100, "hero")) {
+    game.windowBase = kBase;
+    game.pointerWidth = 8;
+    game.modules["HERO"] = 0;
+    game.modules["LIBGAME.SO"] = kHigh;
+    game.Map(0, CFakeTarget::kPageSize);
+    game.Map(kHigh, CFakeTarget::kPageSize);
+    game.PokeValue<uint64_t>(0x10, kBase + kHigh + 0x100);  // the module's pointer
+    EXPECT_TRUE(engine.Attach(100, "HERO"));
+  }
+  // Runs the line as its dialog would make it; returns the code's last error.
+  int32_t Run(const std::string& source, uint8_t width = kWidth32) {
+    auto line = std::make_unique<CFormulaLine>();
+    line->source = source;
+    line->tokens = CompiledTokens(source, true);
+    line->width = width;
+    CCode code;
+    code.lines.push_back(std::move(line));
+    engine.Run(code);
+    return code.lastError;
+  }
+
+  CFakeProcessServices services;
+  CFakeTarget& game;
+  CRecordingUiServices ui;
+  CCodeEngine engine{services, ui};
+};
+
+TEST_F(AddressWordsTest, PointersAndModulesReachTheWholeTarget) {
+  EXPECT_EQ(Run("mem[ptr[mod[\"hero\"]+0x10]+0x24]=999;"), kErrNone);
+  EXPECT_EQ(game.PeekValue<int32_t>(kHigh + 0x124), 999);
+  EXPECT_EQ(Run("mem[mod[\"libgame.so\"]+0x200]=0x12345678;", kWidth16), kErrNone);
+  EXPECT_EQ(game.PeekValue<uint32_t>(kHigh + 0x200), 0x5678u);
+  EXPECT_EQ(Run("val[3]=mem[ptr[0x10]+0x24]; mem[ptr[0x10]-0x100+0x30]=val[3]+1;"), kErrNone);
+  EXPECT_EQ(game.PeekValue<int32_t>(kHigh + 0x30), 1000);
+  EXPECT_EQ(Run("mem[ptr[0x10]+0x24]+=1;"), kErrNone);
+  EXPECT_EQ(game.PeekValue<int32_t>(kHigh + 0x124), 1000);
+}
+
+TEST_F(AddressWordsTest, AChainThatLeadsNowhereDoesNothing) {
+  game.PokeValue<int32_t>(kHigh + 0x124, 5);
+  const std::string line = "mem[ptr[mod[\"HERO\"]+0x10]+0x24]=999;";
+  game.PokeValue<uint64_t>(0x10, 0);
+  EXPECT_EQ(Run(line), kErrNone);
+  EXPECT_EQ(Run("mem[ptr[0x5000]+0x24]=999;"), kErrNone);  // unreadable pointer
+  game.PokeValue<uint64_t>(0x10, kBase + kHigh + 0x100);
+  game.modules.erase("HERO");
+  EXPECT_EQ(Run(line), kErrNone);
+  EXPECT_EQ(game.PeekValue<int32_t>(kHigh + 0x124), 5);
+  // A place the chain leads to that cannot be written is a real error.
+  EXPECT_EQ(Run("mem[mod[\"LIBGAME.SO\"]+0x2000]=1;"), kErrMemoryWrite);
+}
+
 }  // namespace

@@ -39,7 +39,6 @@ inline std::ostream& operator<<(std::ostream& out, const FormulaToken& token) {
 // A compiler as the typed-arithmetic dialog sets it up.
 inline CFormulaCompiler DialogCompiler() {
   CFormulaCompiler compiler;
-  compiler.AddWord(TK_VAL, 0, "val");
-  compiler.AddWord(TK_MEM, 0, "mem");
+  AddTypedArithmeticWords(compiler);
   return compiler;
 }

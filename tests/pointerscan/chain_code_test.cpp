@@ -1,6 +1,8 @@
-// A chain as a code: the lines it is made of, what they do when run against
-// a target (also while a pointer is still 0), that it is an ordinary code of
-// code files, and when a chain cannot be one.
+// A chain as a code: the one typed-arithmetic line it is made of, what it
+// does when run on every kind of target (loaded low with 4- or 8-byte
+// pointers, a Windows image above 4 GiB, a position-independent program
+// counted from its base), that it waits while a pointer is still 0 or its
+// module is not loaded, and that it is an ordinary code of code files.
 #include "pointerscan/chain_code.h"
 
 #include <gtest/gtest.h>
@@ -14,36 +16,58 @@
 namespace {
 
 constexpr uint32_t kPid = 9;
-constexpr uint32_t kImage = 0x400000;
-constexpr uint32_t kGlobal = 0x402010;
-constexpr uint32_t kHeap = 0x10000000;
-constexpr uint32_t kHp = kHeap + 0x324;  // stats at 0x300, hp at 0x24
 
-class ChainCodeTest : public ::testing::Test {
+// A game whose module holds a pointer to the world, which points to the
+// player, which points to the stats with the hit points at 0x24.
+struct Layout {
+  const char* what;
+  const char* module;
+  uint64_t windowBase;
+  uint8_t pointerWidth;
+  TargetAddress image;  // window addresses
+  TargetAddress heap;
+};
+
+const Layout kLayouts[] = {
+    {"loaded low, 4-byte pointers", "GAME", 0, 4, 0x400000, 0x10000000},
+    {"Windows image above 4 GiB", "GAME.EXE", 0, 8, 0x140000000, 0x10000000},
+    {"position independent", "HERO", 0x555500000000, 8, 0, 0x2000000},
+};
+
+class ChainCodeTest : public ::testing::TestWithParam<Layout> {
  protected:
   ChainCodeTest() : target(services.AddProcess(kPid, "game")), engine(services, ui) {
-    target.Map(kImage, 0x4000);
-    target.Map(kHeap, 0x1000);
-    target.PokeValue<uint32_t>(kGlobal, kHeap + 0x100);        // world
-    target.PokeValue<uint32_t>(kHeap + 0x118, kHeap + 0x200);  // world+0x18 → player
-    target.PokeValue<uint32_t>(kHeap + 0x230, kHeap + 0x300);  // player+0x30 → stats
-    target.PokeValue<int32_t>(kHp, 100);
+    const Layout& l = GetParam();
+    target.windowBase = l.windowBase;
+    target.pointerWidth = l.pointerWidth;
+    target.modules[l.module] = l.image;
+    target.Map(l.image, 0x4000);
+    target.Map(l.heap, 0x1000);
+    PokePointer(Global(), l.heap + 0x100);        // world
+    PokePointer(l.heap + 0x118, l.heap + 0x200);  // world+0x18 → player
+    PokePointer(l.heap + 0x230, l.heap + 0x300);  // player+0x30 → stats
+    target.PokeValue<int32_t>(Hp(), 100);
     EXPECT_TRUE(engine.Attach(kPid, "GAME"));
-    layout.modules = {{"GAME", kImage}};
-    set.modules = {"GAME"};
-    chain.baseOffset = kGlobal - kImage;
+    set.modules = {l.module};
+    chain.baseOffset = 0x2010;
     chain.depth = 3;
     chain.offsets = {0x18, 0x30, 0x24};
   }
 
+  TargetAddress Global() const { return GetParam().image + 0x2010; }
+  TargetAddress Hp() const { return GetParam().heap + 0x324; }
+  // A pointer as the target holds it: absolute, at its width.
+  void PokePointer(TargetAddress at, TargetAddress to) {
+    const uint64_t absolute = GetParam().windowBase + to;
+    target.Poke(at, &absolute, GetParam().pointerWidth);
+  }
   std::unique_ptr<CCode> Make(uint8_t width = kWidth32, uint32_t value = 999) {
     ChainCodeParams params;
     params.name = "HP";
     params.width = width;
     params.value = value;
-    return MakeChainCode(layout, set, chain, params);
+    return MakeChainCode(set, chain, params);
   }
-
   bool Run(CCode& code) {
     engine.currentRow = 0;
     return engine.Run(code);
@@ -53,7 +77,6 @@ class ChainCodeTest : public ::testing::Test {
   CFakeTarget& target;
   CRecordingUiServices ui;
   CCodeEngine engine;
-  TargetLayout layout;
   ChainSet set;
   PointerChain chain;
 };
@@ -68,45 +91,48 @@ std::vector<std::string> Texts(const CCode& code) {
   return texts;
 }
 
-TEST_F(ChainCodeTest, FollowsTheChainWithTypedArithmeticAndWritesTheValue) {
+TEST_P(ChainCodeTest, OneLineFollowsTheChainFromItsModuleAndWritesTheValue) {
   std::unique_ptr<CCode> code = Make();
   ASSERT_TRUE(code);
-  EXPECT_EQ(Texts(*code), (std::vector<std::string>{
-                              "val[255]=mem[0x402010];",
-                              "条件:変数255 != 0x0 の時、",
-                              "val[255]=mem[val[255]+0x18];",
-                              "条件:変数255 != 0x0 の時、",
-                              "val[255]=mem[val[255]+0x30];",
-                              "条件:変数255 != 0x0 の時、",
-                              "mem[val[255]+0x24]=0x3E7;",
-                          }));
+  EXPECT_EQ(Texts(*code),
+            std::vector<std::string>{"mem[ptr[ptr[ptr[mod[\"" + std::string(GetParam().module) +
+                                     "\"]+0x2010]+0x18]+0x30]+0x24]=0x3E7;"});
   EXPECT_EQ(code->name, "HP");
   EXPECT_EQ(code->activation, kActivationTimer);
   EXPECT_EQ(code->enabled, 0);
 
   ASSERT_TRUE(Run(*code));
-  EXPECT_EQ(target.PeekValue<int32_t>(kHp), 999);
-  EXPECT_EQ(target.PeekValue<uint32_t>(kHeap + 0x328), 0u) << "only 32 bits written";
+  EXPECT_EQ(code->lastError, 0);
+  EXPECT_EQ(target.PeekValue<int32_t>(Hp()), 999);
+  EXPECT_EQ(target.PeekValue<uint32_t>(Hp() + 4), 0u) << "only 32 bits written";
 
   // At 8 bits only the low byte changes.
-  target.PokeValue<int32_t>(kHp, 0x1234);
-  std::unique_ptr<CCode> byte = Make(kWidth8, 0x1FF);
-  ASSERT_TRUE(Run(*byte));
-  EXPECT_EQ(target.PeekValue<int32_t>(kHp), 0x12FF);
+  target.PokeValue<int32_t>(Hp(), 0x1234);
+  ASSERT_TRUE(Run(*Make(kWidth8, 0x1FF)));
+  EXPECT_EQ(target.PeekValue<int32_t>(Hp()), 0x12FF);
 }
 
-TEST_F(ChainCodeTest, WaitsWithoutErrorWhileAPointerIsStillZero) {
+TEST_P(ChainCodeTest, WaitsWithoutErrorWhileAPointerIsZeroOrTheModuleIsNotLoaded) {
   std::unique_ptr<CCode> code = Make();
-  target.PokeValue<uint32_t>(kHeap + 0x118, 0);  // the world has no player yet
+  const TargetAddress heap = GetParam().heap;
+  target.PokeValue<uint64_t>(heap + 0x118, 0);  // the world has no player yet
   EXPECT_TRUE(Run(*code));
   EXPECT_EQ(code->lastError, 0);
-  EXPECT_EQ(target.PeekValue<int32_t>(kHp), 100);
-  target.PokeValue<uint32_t>(kGlobal, 0);  // nor is there a world
+  EXPECT_EQ(target.PeekValue<int32_t>(Hp()), 100);
+
+  PokePointer(heap + 0x118, heap + 0x200);
+  target.modules.clear();
   EXPECT_TRUE(Run(*code));
-  EXPECT_EQ(target.PeekValue<int32_t>(kHp), 100);
+  EXPECT_EQ(code->lastError, 0);
+  EXPECT_EQ(target.PeekValue<int32_t>(Hp()), 100);
+
+  // The chain leads somewhere again: the same code takes effect.
+  target.modules[GetParam().module] = GetParam().image;
+  EXPECT_TRUE(Run(*code));
+  EXPECT_EQ(target.PeekValue<int32_t>(Hp()), 999);
 }
 
-TEST_F(ChainCodeTest, IsAnOrdinaryCodeOfCodeFiles) {
+TEST_P(ChainCodeTest, IsAnOrdinaryCodeOfCodeFiles) {
   std::vector<std::unique_ptr<CCode>> codes;
   codes.push_back(Make());
   std::vector<uint8_t> bytes;
@@ -119,33 +145,22 @@ TEST_F(ChainCodeTest, IsAnOrdinaryCodeOfCodeFiles) {
   ASSERT_TRUE(WriteCodeFile({}, read.codes, again));
   EXPECT_EQ(again, bytes);
   ASSERT_TRUE(Run(*read.codes[0]));
-  EXPECT_EQ(target.PeekValue<int32_t>(kHp), 999);
+  EXPECT_EQ(target.PeekValue<int32_t>(Hp()), 999);
 }
 
-TEST_F(ChainCodeTest, IsRefusedWhereItsFixedAddressesOr32BitReadsWouldNotHold) {
-  std::shared_ptr<CProcessHandle> handle = services.OpenProcess(kPid);
-  EXPECT_EQ(ChainCodeRefusal(*handle, layout, set, chain), std::nullopt);
+INSTANTIATE_TEST_SUITE_P(Targets, ChainCodeTest, ::testing::ValuesIn(kLayouts));
 
-  TargetLayout moved = layout;
-  moved.windowBase = 0x555500000000;
-  EXPECT_EQ(ChainCodeRefusal(*handle, moved, set, chain), "基準が0でない対象では作れません");
-
-  TargetLayout wide = layout;
-  wide.pointerWidth = 8;
-  target.PokeValue<uint64_t>(kGlobal, 0x100000000ull + kHeap);  // above 4 GiB
-  EXPECT_EQ(ChainCodeRefusal(*handle, wide, set, chain), "今の対象ではたどれません");
-  target.PokeValue<uint64_t>(kGlobal, kHeap + 0x100);
-  target.PokeValue<uint64_t>(kHeap + 0x118, kHeap + 0x200);
-  target.PokeValue<uint64_t>(kHeap + 0x230, kHeap + 0x300);
-  EXPECT_EQ(ChainCodeRefusal(*handle, wide, set, chain), std::nullopt);
-
-  PointerChain elsewhere = chain;
-  elsewhere.baseOffset = 0x10000;  // unmapped
-  EXPECT_EQ(ChainCodeRefusal(*handle, layout, set, elsewhere), "今の対象ではたどれません");
-
-  ChainCodeParams badVariable;
-  badVariable.variable = 256;
-  EXPECT_FALSE(MakeChainCode(layout, set, chain, badVariable));
+TEST(ChainCodeRefusalTest, OnlyAChainWithoutAUsableModuleIsRefused) {
+  ChainSet set;
+  set.modules = {"GAME.EXE", "BAD\"NAME"};
+  PointerChain chain;
+  chain.depth = 2;
+  EXPECT_EQ(ChainCodeRefusal(set, chain), std::nullopt);
+  chain.module = 1;
+  EXPECT_EQ(ChainCodeRefusal(set, chain), "チェーンのモジュールがわかりません");
+  chain.module = 2;
+  EXPECT_EQ(ChainCodeRefusal(set, chain), "チェーンのモジュールがわかりません");
+  EXPECT_FALSE(MakeChainCode(set, chain, {}));
 }
 
 }  // namespace

@@ -124,12 +124,11 @@ TEST(PointerScanRealProcessTest, FindsTheTrueChainAndARescanAfterRestartKeepsIt)
 
   // The true chain as a code pins the hit points of a third start, whose
   // game takes one off every 100 ms.
-  ASSERT_EQ(ChainCodeRefusal(*target.handle, target.layout, chains, TrueChain(restarted)),
-            std::nullopt);
+  ASSERT_EQ(ChainCodeRefusal(chains, TrueChain(restarted)), std::nullopt);
   ChainCodeParams params;
   params.name = "HP";
   params.value = 999;
-  std::unique_ptr<CCode> code = MakeChainCode(target.layout, chains, TrueChain(restarted), params);
+  std::unique_ptr<CCode> code = MakeChainCode(chains, TrueChain(restarted), params);
   ASSERT_TRUE(code);
 
   CChainGame third({"--tick"});

@@ -90,27 +90,6 @@ TEST_P(LinuxProcessServicesTest, ReadsThePatternAcrossPages) {
                        uint32_t{CTargetProcess::PatternByte(page + 1)} << 24);
 }
 
-TEST_P(LinuxProcessServicesTest, AScatteredReadFillsItsSpansInTurnAllOrNothing) {
-  std::vector<uint8_t> first(100);
-  std::vector<uint8_t> second(page);
-  std::vector<uint8_t> third(2 * page - 100);
-  const ReadSpan spans[] = {
-      {first.data(), first.size()}, {second.data(), second.size()}, {third.data(), third.size()}};
-  ASSERT_TRUE(handle->ReadScattered(target.Address("pattern"), spans));
-  std::vector<uint8_t> joined = first;
-  joined.insert(joined.end(), second.begin(), second.end());
-  joined.insert(joined.end(), third.begin(), third.end());
-  EXPECT_EQ(joined, Pattern(3 * page));
-
-  // The readable page before the hole alone, then running into the hole.
-  const uint32_t guarded = target.Address("hole") - page;
-  const ReadSpan beforeHole[] = {{first.data(), first.size()},
-                                 {second.data(), page - first.size()}};
-  EXPECT_TRUE(handle->ReadScattered(guarded, beforeHole));
-  const ReadSpan intoHole[] = {{first.data(), first.size()}, {second.data(), page}};
-  EXPECT_FALSE(handle->ReadScattered(guarded, intoHole));
-}
-
 // Neither the no-access page nor a page that its mapping calls readable and
 // writable but that faults on every access.
 TEST_P(LinuxProcessServicesTest, UnreadablePageIsNeitherReadNorWritten) {

@@ -1,6 +1,8 @@
 // The region walk on a target laid out as a 64-bit Windows program under
 // Wine (wine_game): its no-access reservations are reserved address space,
-// not committed memory, and every committed region it reports can be read.
+// not committed memory, and every committed region of the whole address
+// space, the libraries and the kernel's pages beside them included, can be
+// read.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -9,8 +11,6 @@
 #include "tests/support/target_process.h"
 
 namespace {
-
-constexpr uint64_t k4GiB = uint64_t{1} << 32;
 
 TEST(WineLayoutRealProcessTest, ReservationsAreNotCommittedAndEveryCommittedRegionReads) {
   CTargetProcess target("C:\\Games\\game.exe", {}, TAVREL_WINE_GAME_PATH);
@@ -27,8 +27,8 @@ TEST(WineLayoutRealProcessTest, ReservationsAreNotCommittedAndEveryCommittedRegi
   const std::unique_ptr<CRegionWalk> walk = handle->BeginRegionWalk();
   std::vector<uint8_t> bytes;
   bool sawHeap = false;
-  for (uint64_t address = 0; address < k4GiB;) {
-    std::optional<MemoryRegion> region = walk->QueryRegion(static_cast<uint32_t>(address));
+  for (uint64_t address = 0;;) {
+    std::optional<MemoryRegion> region = walk->QueryRegion(address);
     ASSERT_TRUE(region);
     ASSERT_GT(region->size, 0u);
     if (region->committed) {
@@ -39,6 +39,7 @@ TEST(WineLayoutRealProcessTest, ReservationsAreNotCommittedAndEveryCommittedRegi
       sawHeap |= region->base == target.Address("heap") && region->size == 64 * 1024;
     }
     address += region->size;
+    if (address == 0) break;
   }
   EXPECT_TRUE(sawHeap);
 }

@@ -144,6 +144,49 @@ TEST_F(SearchEngineTest, SnapshotCutsRegionsIntoBlocksAndStopsAtEightMebibytes) 
   EXPECT_EQ(lastValue, 0xCAFEu);
 }
 
+// "記憶の上限" is a setting, from one block up to half of the machine's
+// memory; a long snapshot or first search can be stopped as it goes: the
+// snapshot keeps what it holds, the search leaves no hit list.
+TEST_F(SearchEngineTest, SnapshotLimitIsASettingAndLongWorkCanBeStopped) {
+  target.Map(kData, 12 * kMiB);
+  search.SetSnapshotLimit(16 * kMiB);
+  Snapshot(kData, kData + 12 * kMiB);
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"12582912 byte記憶しました。"});
+  search.SetSnapshotLimit(1);
+  EXPECT_EQ(search.SnapshotLimit(), CSearchEngine::kBlockSize);
+  search.SetSnapshotLimit(UINT64_MAX);
+  EXPECT_EQ(search.SnapshotLimit(), CSearchEngine::MaxSnapshotLimit());
+  EXPECT_GE(CSearchEngine::MaxSnapshotLimit(), CSearchEngine::kDefaultSnapshotLimit);
+
+  std::vector<std::pair<uint64_t, uint64_t>> calls;
+  search.workProgress = [&](uint64_t done, uint64_t total) {
+    calls.emplace_back(done, total);
+    return done < kMiB;
+  };
+  Snapshot(kData, kData + 12 * kMiB);
+  uint64_t kept = 0;
+  for (const CSnapshotBlock& block : search.Snapshot()) kept += block.size;
+  EXPECT_GE(kept, kMiB);
+  EXPECT_LT(kept, kMiB + CSearchEngine::kBlockSize);
+  EXPECT_EQ(TakeMessages(),
+            (std::vector<std::string>{"記憶を中断しました。",
+                                      std::to_string(kept) + " byte記憶しました。"}));
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), std::make_pair(kept, uint64_t{12 * kMiB}));
+
+  snapshotTaken = false;
+  target.PokeValue<uint32_t>(kData + 11 * kMiB, 7);
+  SearchParams params = Params(kWidth32, kFormatSigned, kBecame, "7");
+  params.startText = Hex(kData);
+  params.endText = Hex(kData + 12 * kMiB);
+  EXPECT_EQ(Search(params), SearchOutcome::kCancelled);
+  EXPECT_TRUE(search.Hits().empty());
+  EXPECT_EQ(TakeMessages(), std::vector<std::string>{"サーチを中断しました。"});
+  search.workProgress = nullptr;
+  EXPECT_EQ(Search(params), SearchOutcome::kFirstSearch);
+  EXPECT_EQ(Live(), std::vector<uint32_t>{kData + 11 * kMiB});
+}
+
 TEST_F(SearchEngineTest, SnapshotStopsAtAReadFailureKeepingTheBlocksBefore) {
   target.Map(kData, 2 * kPage);
   target.Map(kData + 2 * kPage, kPage, false, false);  // committed, cannot be read

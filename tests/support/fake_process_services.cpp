@@ -13,6 +13,15 @@ class CFakeHandle : public CProcessHandle {
   explicit CFakeHandle(std::shared_ptr<CFakeTarget> target) : target_(std::move(target)) {}
   uint32_t Pid() const override { return target_->pid; }
   uint64_t WindowBase() const override { return target_->windowBase; }
+  uint8_t PointerWidth() const override { return target_->pointerWidth; }
+  std::vector<Mapping> Mappings() override {
+    return IsAlive() ? target_->mappings : std::vector<Mapping>{};
+  }
+  std::optional<TargetAddress> ModuleBase(const std::string& upperName) override {
+    auto found = target_->modules.find(upperName);
+    if (!IsAlive() || found == target_->modules.end()) return std::nullopt;
+    return found->second;
+  }
   bool IsAlive() override { return open_ && target_->alive; }
   bool Read(TargetAddress address, void* dest, size_t length) override {
     return IsAlive() && target_->Read(address, dest, length);

@@ -53,6 +53,11 @@ class CFakeTarget {
   // What its handles report as the base of their window of addresses; the
   // pages above are mapped at window addresses all the same.
   uint64_t windowBase = 0;
+  uint8_t pointerWidth = 4;
+  // Loaded files by their upper-cased base names, at window addresses.
+  std::map<std::string, TargetAddress> modules;
+  // What its handles report as mapped (absolute addresses).
+  std::vector<Mapping> mappings;
   bool alive = true;
   // Calls of Read, successful or not; a search may read from several threads.
   std::atomic<int> readCount = 0;

@@ -244,6 +244,28 @@ TEST_F(MemEditViewTest, JumpToAddressAsksInHexAndLogsBothEnds) {
   EXPECT_EQ(state.jumpLog.size(), 2u);
 }
 
+// The go-to dialog offers the target's named places; choosing one puts its
+// start into the field, an image above 4 GiB with all its digits.
+TEST_F(MemEditViewTest, JumpToAddressOffersTheTargetsNamedPlaces) {
+  game.mappings = ParseMaps(
+      "00400000-00403000 rw-p 00000000 00:00 0 \n"
+      "140000000-140001000 r--p 00000000 08:01 50 /games/game.exe\n"
+      "140003000-140004000 rw-p 00003000 08:01 50 /games/game.exe\n");
+  OpenView();
+  WhenModalOpens([](QDialog* dialog) {
+    auto* places = Control<QComboBox>(dialog, CValueInputDlg::kIdChoices);
+    ASSERT_TRUE(places->isVisibleTo(dialog));
+    const int data = places->findText("game.exe のデータ  0x140003000");
+    ASSERT_GE(data, 0);
+    emit places->activated(data);
+    EXPECT_EQ(Control<QLineEdit>(dialog, CValueInputDlg::kIdInput)->text(), "140003000");
+    dialog->accept();
+  });
+  view->OnCommand(kIdJumpToAddress);
+  EXPECT_EQ(view->CaretAddress(), 0x140003000u);
+  EXPECT_EQ(state.jumpLog.back().address, 0x140003000u);
+}
+
 TEST_F(MemEditViewTest, TheScrollBarStepsAndJumpsAndItsThumbReturnsToTheMiddle) {
   OpenView();
   QScrollBar* bar = view->ScrollBar();

@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <chrono>
 #include <thread>
@@ -39,6 +40,10 @@ TEST(SearchDlgWineLayoutTest, RangeChoiceFillsTheRangeAndHitsAboveFourGiBAreList
   EXPECT_EQ(Control<QLineEdit>(&dlg, CSearchDlg::kIdEnd)->text(), "140004000");
   EXPECT_EQ(choices->currentIndex(), -1);
 
+  auto* limit = Control<QSpinBox>(&dlg, CSearchDlg::kIdSnapshotLimit);
+  EXPECT_EQ(limit->value(), 8);  // MB
+  limit->setValue(64);
+  EXPECT_EQ(engine.search.SnapshotLimit(), uint64_t{64} << 20);
   Click(&dlg, CSearchDlg::kIdSnapshot);
   EXPECT_EQ(ui.messages, std::vector<std::string>{"4096 byte記憶しました。"});
   ASSERT_TRUE(child.Send("step"));

@@ -9,14 +9,30 @@
 //   hp       the record's hit points, 100 at the start (offset)
 //   ticks    the record's count of ticks (offset)
 //   gold     the gold on the heap, GoldValue() (offset)
+//   lives    an int32 in the .bss, 7 at the start (offset)
+//   mana     an int32 in a block on the heap that g_places.heap points to,
+//            500 at the start (offset); the block's value is at +0x40
+//   power    an int32 in a 64 MiB mmap block, 32 MiB into which
+//            g_places.big points, at +0x40 from there, 3000 at the start
+//            (offset)
+//   score    an int32 in a block a second thread allocated (in its own
+//            malloc arena) that g_places.arena points to, at +0x40, 42000
+//            at the start (offset)
+//   places   g_places, the .bss pointers to those blocks (offset)
+//
+// The line "step" takes 1 from lives, mana, power and score.
 //
 // With --tick, every 200 ms one hit point goes and the record's tick count
 // grows, so that pinning the hit points can be watched.
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "tests/support/game_protocol.h"
 
@@ -48,6 +64,43 @@ uint64_t Offset(const void* address) {
   return reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(&__executable_start);
 }
 
+constexpr size_t kBlockValue = 0x40;
+constexpr size_t kBigSize = 64 << 20;
+constexpr size_t kBigMiddle = 32 << 20;
+
+// Zero-initialised, so that they lie in the .bss.
+int32_t g_lives;
+struct Places {
+  unsigned char* heap;
+  unsigned char* big;
+  unsigned char* arena;
+} g_places;
+
+int32_t* At(unsigned char* block, size_t offset) {
+  return reinterpret_cast<int32_t*>(block + offset);
+}
+
+void MakePlaces() {
+  g_lives = 7;
+  g_places.heap = static_cast<unsigned char*>(std::calloc(1, 256));
+  *At(g_places.heap, kBlockValue) = 500;
+  void* big = mmap(nullptr, kBigSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  g_places.big = static_cast<unsigned char*>(big) + kBigMiddle;
+  *At(g_places.big, kBlockValue) = 3000;
+  // glibc gives a second thread an arena of its own.
+  std::thread([] {
+    g_places.arena = static_cast<unsigned char*>(std::calloc(1, 256));
+    *At(g_places.arena, kBlockValue) = 42000;
+  }).join();
+}
+
+void Step() {
+  --g_lives;
+  --*At(g_places.heap, kBlockValue);
+  --*At(g_places.big, kBlockValue);
+  --*At(g_places.arena, kBlockValue);
+}
+
 void Tick() {
   g_record.hp = g_record.hp > 0 ? g_record.hp - 1 : g_record.maxHp;
   ++g_record.ticks;
@@ -64,8 +117,18 @@ int main(int argc, char** argv) {
   Offer("hp", Offset(&g_record.hp));
   Offer("ticks", Offset(&g_record.ticks));
   Offer("gold", Offset(gold.get()));
+  MakePlaces();
+  Offer("lives", Offset(&g_lives));
+  Offer("mana", Offset(At(g_places.heap, kBlockValue)));
+  Offer("power", Offset(At(g_places.big, kBlockValue)));
+  Offer("score", Offset(At(g_places.arena, kBlockValue)));
+  Offer("places", Offset(&g_places));
   Ready();
   ServeLines(
-      ticking ? kTickMs : 0, [](const std::string&) {}, Tick);
+      ticking ? kTickMs : 0,
+      [](const std::string& line) {
+        if (line == "step") Step();
+      },
+      Tick);
   return static_cast<int>(*gold == 0);
 }
