@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving and opening a large code file: 10000 codes of 20 lines of mixed
 // kinds, through the engine (with the flush to disk) and in memory.
 #include <benchmark/benchmark.h>

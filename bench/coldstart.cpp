@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time from starting Tavrel (the one built beside this benchmark) to its
 // main window being mapped on the X display, beside the same time for an
 // empty Qt Widgets window (this program started with --empty-window) and for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Typed-arithmetic lines per second, run through CCodeEngine::Run. The line
 // is val[3]=val[3]+mem[A]*2; (32 bit), compiled, checked and folded as the
 // line dialog does, with A in the in-memory fake or in a real child.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hex view's cost on a real child process: one refresh (the window read
 // again from the target) with one full paint of a 40-row view, and the CPU
 // share of the program while the memory editor's 100 ms real-time refresh

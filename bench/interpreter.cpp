@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Lines per second of the interpreter: each benchmark runs a loop of four
 // lines (a label, then three working lines and a jump back) until the
 // default step limit of 1000000 stops it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening the largest mark file the reader accepts (256 MiB: 13.4 million
 // marks with empty names) in the memory editor, with its mark list shown
 // and painted, beside the same bytes read from the file and parsed alone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two ways a handle reads a target's memory, beside the raw system call
 // of each: process_vm_readv by process id (Tavrel's own ptrace right) and
 // pread on the mem file (the helper's descriptor, which also asks the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time to expand one message line whose "$n" strings bring in markers again,
 // so that every line takes the full 256 substitutions and fills the 4096
 // bytes of working text. Templates and strings stay within their 259 bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pointer scan against real children holding 64 MiB of random words of
 // which one in eight (about a million) points into those 64 MiB: one child
 // with them in one mapping, one with them in 1024 mappings of 64 KiB. Each

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A region walk over the 4 GiB window of a process with many mappings, as
 // the memory search does it: one query per mapping and per gap, from the
 // window's start to its end. The benchmark maps single pages, each followed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory search against real children holding 64 MiB with the 32-bit
 // value 0x1BADB002 planted at 0x100 of every MiB, one on 4 KiB pages, one on
 // transparent huge pages (madvise(MADV_HUGEPAGE); the "huge_kB" counter says

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole 64-bit target, against a native stand-in for a 64-bit Windows
 // game under Wine (wine_game):
 //

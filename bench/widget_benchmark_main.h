@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main of a benchmark that measures widgets: a QApplication (offscreen
 // unless a platform is asked for) around the registered benchmarks.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installing Tavrel and Brightfen as desktop programs (cmake --install, with
 # CMAKE_INSTALL_PREFIX and DESTDIR), and the Debian package made from that
 # (cpack -G DEB in the build folder).

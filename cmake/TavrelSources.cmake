@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Source collection shared by the main build and the fuzz build.
 set(TAVREL_SUBSYSTEMS engine process codefile shell editor search memedit pointerscan platform)
 

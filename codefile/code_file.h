@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code file: a header with the run settings, then every code with its
 // line records. Integers are little-endian; strings are an int32 byte count
 // and that many CP932 bytes. Each line writes and reads its own record

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each line's record in a code file: the kind byte, the kind's fields in a
 // fixed order, then the indent byte. Reads stop at the first short field; the
 // reader's sticky failure makes the record's result the reader's state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The working copy behind the code edit dialog and every operation on its
 // lines: adding, clipboard, moving, indenting and, on OK, binding each jump
 // to its label and handing the code to the engine's list. Rows are line

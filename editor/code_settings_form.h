@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The run settings as the code settings dialog shows and reads them: the
 // numbers as typed text (UTF-8), the dedicated process as CP932 bytes.
 #pragma once

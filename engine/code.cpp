@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/code.h"
 
 std::unique_ptr<CCode> CCode::Clone() const {

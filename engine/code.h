@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A code: a named, ordered list of lines that it owns.
 #pragma once
 

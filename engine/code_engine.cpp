@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/code_engine.h"
 
 #include "process/process_services.h"

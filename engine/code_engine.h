@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single engine: the code list, the run settings stored in code files,
 // the attachment to the target process, the clipboards, the interpreter and
 // the memory search's snapshot and hits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line factory and the display texts the code edit dialog lists.
 #include "engine/code_line.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lines a code is made of: the abstract CCodeLine and its eleven kinds.
 // Strings are CP932 bytes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the engine reports on the codes it runs: the main code list.
 #pragma once
 

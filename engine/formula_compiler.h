@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compiles the text of a typed-arithmetic line into its postfix token list,
 // checks a list's structure, and folds constant indexes and constant
 // subexpressions away so that running the line does less work.

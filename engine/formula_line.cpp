@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running a typed-arithmetic line: its postfix token list is walked once on
 // the run context's expression stack, without allocating.
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vocabulary of a compiled typed-arithmetic line: token kinds, operator
 // codes and the value operators that the folding pass and the evaluator share.
 #pragma once

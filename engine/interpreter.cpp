@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running a code: the line walk with its skip flag and step limit, jumps,
 // calls and returns, and the texts of the error codes.
 #include <iterator>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What each line kind does when a code runs (the typed-arithmetic line has
 // its own evaluator).
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What assignment and condition lines compute, inline so that the run loop
 // carries out these common lines without a call per line.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text a message line shows: its template with the variable markers
 // replaced.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a running line sees: the variables, key states, call and expression
 // stacks, the run cursor, the error code and the one-page read cache.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A code's lines decoded once before a run, so that the run loop carries out
 // the common lines with one dispatch each: an assignment or condition whose
 // operands are literals or variables becomes one operation on two fixed

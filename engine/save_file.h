@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file of the data save and load lines. These files live in the "save"
 // folder (beside the program, or in the user's data folder for an installed
 // program; see OwnFiles) and only there: a code file from a stranger

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The chain file reader on arbitrary bytes. What it accepts must write back
 // byte for byte, since a chain file has one way to be written.
 #include <cstddef>

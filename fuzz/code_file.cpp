@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code file reader on arbitrary bytes. Whatever it accepts must write
 // back, and what that writes must read and write again to the same bytes.
 #include <cstddef>

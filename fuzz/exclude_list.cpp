@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "process.dat" reader on arbitrary bytes. Every name it keeps fits the
 // limit, and what it reads writes back to bytes that read the same again.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The typed-arithmetic compiler and evaluator on arbitrary bytes.
 //
 // The first byte picks the line's width (bits 0-1) and what the rest is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ptrace helper's request reader on arbitrary datagrams. Only a request of
 // the exact length, with the magic and a possible process id, is accepted,
 // and then for the process id it names; the true length may exceed the bytes

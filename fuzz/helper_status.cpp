@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ptrace helper's reader of /proc/PID/status on arbitrary text. A text
 // it reads as traceable by uid 1000 and gid 1000 names only those ids and no
 // capability.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hex view's paste parser on arbitrary clipboard text. It never takes
 // more bytes than two digits each allow, the bytes it takes copy back to a
 // text it reads the same, and the copy of the input's own bytes reads back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mark file reader on arbitrary bytes. What it accepts must write back,
 // and what that writes must read again to the same marks.
 #include <cstddef>

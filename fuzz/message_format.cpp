@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message templates from code files: any bytes, any variable values and
 // any target strings must expand within bounds, without memory errors, and
 // to the same text as the plain expansion that rebuilds and rescans the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File names of data save and load lines, as code files bring them: any
 // bytes, converted from CP932. A name that is taken must stay inside the
 // save folder however the file system resolves it; one that is refused is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The structure definition file reader on arbitrary bytes. What it accepts
 // must hold together: every structure has members, every member's type is
 // a basic type or a stored structure, counts and names are within their

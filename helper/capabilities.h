@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The helper's one capability, CAP_SYS_PTRACE, held in the permitted set
 // and made effective only around the open that needs it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversation between Tavrel and tavrel-ptrace-helper. Tavrel starts the
 // helper with one end of a SOCK_SEQPACKET socket pair as its standard input;
 // each message is one datagram, so a request has an exact length.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel-ptrace-helper: the one program of Tavrel that carries a capability
 // (cap_sys_ptrace). Tavrel starts it with a socket as standard input and
 // asks it for the memory file of one of the user's own processes; see

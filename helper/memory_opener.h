@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The helper's one privileged act: opening the memory file of a process that
 // the caller could trace under the kernel's own rule without Yama's ptrace
 // restriction, and nothing more.

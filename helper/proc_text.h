@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small pieces of /proc the helper reads, and a descriptor that closes itself.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a process's /proc/PID/status says about who it is and what it may
 // do, and the kernel's own ptrace rule applied to it.
 #pragma once

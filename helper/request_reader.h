@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading one request of the helper protocol from bytes nobody vouches for.
 #pragma once
 

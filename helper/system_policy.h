@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the system around the helper allows, whatever the request: it works
 // only in the initial user namespace, where its ids and its capability mean
 // what they say, and not when the administrator switched attaching off.

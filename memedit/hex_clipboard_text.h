@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text forms of bytes on the clipboard: what the hex view's copy puts
 // there and how its paste reads hexadecimal text back.
 #pragma once

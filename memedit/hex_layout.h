@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where things sit in the hex view, in pixels, given the width W and height
 // H of one character cell. A row shows its address and a blank in the
 // address column, "%08X " in cells 0-8 while the shown addresses stay below

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Everything the hex view does, without the window: the three-page memory
 // window with its change reference, the top row and the scroll requests,
 // the caret and the selection, the keys, the mouse cells, typing into the

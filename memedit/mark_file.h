@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mark list file (".mrk"): "MARK", version 1, the number of marks, then
 // per mark an address field (tag 1, length 4, the address) and a name field
 // (tag 2, length 0 to 63, the name's CP932 bytes). Integers are 32-bit

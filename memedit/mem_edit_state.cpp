@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "memedit/mem_edit_state.h"
 
 #include <time.h>

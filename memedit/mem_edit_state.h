@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the memory editor's windows share: the copy of the target process
 // handle, the marks with their file, the jump log, the structure state and
 // the highlight ranges the hex view draws. One object lives for the whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The part of the target's memory the hex view holds: three pages around a
 // base (the previous, the current and the next page) and, in the same
 // shape, the change reference the shown bytes are compared with. Moving the

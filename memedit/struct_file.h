@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Structure definition files: C-like text that defines structures for the
 // memory editor's structure store.
 //

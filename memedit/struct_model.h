@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The structure operations on the memory editor's shared state: type sizes,
 // selecting a structure into rows, reading the rows' values from the target,
 // expanding arrays, activating a row, and the structure base with its next

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a text typed into the struct edit pane's value column writes, read
 // by the member's basic type:
 //

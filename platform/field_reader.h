@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads what the user typed into the fields of the editor's dialogs: text as
 // CP932 bytes within a buffer's size, hexadecimal and decimal numbers, and
 // variable numbers with their range check. Input is the UTF-8 text of the

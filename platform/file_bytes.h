@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a whole file, and replacing a file's contents so that a failed
 // write never leaves a truncated or mixed file behind. Paths are UTF-8
 // file-system paths.

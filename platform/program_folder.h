@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program folder: the folder of the running executable, where
 // "process.dat", "Read Me.txt" and the "save" folder live when Tavrel runs
 // from a folder of its own (the build folder, an unpacked copy). An installed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversion between the CP932 (Windows Shift-JIS) byte strings of the
 // model and the UTF-8 text of the user interface and the file system.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user-interface services the core and the widgets ask for: message
 // boxes, file dialogs, clipboard text and opening a document. The Qt
 // implementation is the real one; tests install a recorder that answers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A chain as an ordinary code: one typed-arithmetic line that follows the
 // chain from its module with ptr[] and writes the value where it leads, e.g.
 // mem[ptr[ptr[mod["GAME.EXE"]+0x4088]+0x1A8]+0x5C4]=0x3E7; on every target,

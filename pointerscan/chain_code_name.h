@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name a code made of a chain is first given: the whole chain, so that
 // codes made of chains that start at one global still differ.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Chain files (.ptr): the chains kept by a pointer scan, so that a rescan
 // can happen on another day. Little-endian:
 //

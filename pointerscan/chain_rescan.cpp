@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "pointerscan/chain_rescan.h"
 
 #include "engine/code_line.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Following kept chains in a target, perhaps a new start of the program the
 // chains were found in, and keeping those that still lead to the value.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A chain of pointers from a fixed place in a module of the target to a
 // value: start at the module's base plus the base offset, then, for each
 // offset in turn, read the pointer stored there and add the offset to it.

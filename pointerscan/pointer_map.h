@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every aligned pointer-sized value of a target that points into its
 // readable memory, collected in one pass of large reads and sorted by the
 // value pointed to, so that the pointers into any span of addresses are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pointer scan: from the address of a value, walks backwards through the
 // target's pointer map, level by level, to the pointers that lie in static
 // places, and lists every chain from such a place down to the value.

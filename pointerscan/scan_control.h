@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How a running scan and the window that started it talk across threads:
 // the window asks it to stop, the scan tells how far it has got.
 #pragma once

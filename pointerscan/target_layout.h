@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a pointer scan needs to know about a target besides its memory: how
 // wide its pointers are, which memory can be read, and which places stay the
 // same from one start of the program to the next (the writable parts of its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How Tavrel counts a target's addresses: from a window base. A program
 // loaded low (non-PIE, 32-bit, a Windows program under Wine) is seen as it
 // is: the base is 0. A position-independent program lies far above 4 GiB at a

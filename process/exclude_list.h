@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The names of the processes that the process selection leaves out, kept in
 // "process.dat" in the program folder.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "process/linux_process_handle.h"
 
 #include <fcntl.h>

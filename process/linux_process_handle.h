@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An open process on Linux. It holds the target's /proc/PID/mem, opened by
 // Tavrel itself or handed over by tavrel-ptrace-helper. Writes go through
 // that file, which also reaches read-only pages. Reads go through

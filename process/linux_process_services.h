@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The process services of a Linux desktop: processes from /proc, memory
 // through CLinuxProcessHandle, the foreground window and keys through X11.
 #pragma once

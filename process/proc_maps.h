@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lines of /proc/PID/maps: "start-end perms offset dev inode   path".
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "process/process_name.h"
 
 #include "platform/text_codec.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The operating-system services Tavrel needs from and about other
 // processes: opening a process, reading and writing its memory, walking its
 // regions, listing processes, and the foreground window and key state.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Asking tavrel-ptrace-helper for a process's memory file, when Tavrel may
 // not open it itself (Yama's ptrace restriction). The helper is started for
 // the one request and ends when its socket is closed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ranges of a target that a user picks to search or to look at, named
 // after what lives there: the image of each mapped file (the executable, its
 // libraries), the writable data of each, the heap, and all writable memory.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A target's regions as one read of its mappings describes them, so that a
 // walk over thousands of mappings reads and parses them once instead of once
 // per region.

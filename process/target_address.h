@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A place in a target's memory as Tavrel counts and shows it: an offset from
 // the target's window base (see CAddressWindow), 64 bits wide. An address
 // below 2^32 is shown with eight digits, exactly as a 32-bit address always

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop as X11 shows it: the process that owns the active window and
 // the global key state. The connection to the display is opened on first
 // use; with no display the foreground is unknown and no key is down.

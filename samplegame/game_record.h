@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game state of Brightfen and the rule that advances it by one tick.
 //
 // The record is one object in static memory so that its address stays the

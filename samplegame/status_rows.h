@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status screen's rows: what the window paints, and where.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Splitting a scan of the target between threads. Each thread reads and
 // examines its own share of following pieces into its own buffer, so that
 // what it has just read is still in its processor's cache when it examines

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory search: a snapshot of the target's memory, the first searches
 // (by a typed value, or against the snapshot) and the narrowing searches
 // that keep only the hits whose value now relates as asked to the value

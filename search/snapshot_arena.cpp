@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/snapshot_arena.h"
 
 #include <sys/mman.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a snapshot keeps its bytes: large pieces of memory that many
 // snapshot blocks share, one after the other, so that taking a snapshot
 // faults its pages in large steps (huge pages where the kernel gives them)

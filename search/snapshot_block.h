@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A piece of target memory copied at one moment: a piece of a search
 // snapshot, and the kind of record the hex view keeps for undoing an edit.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the search reads typed values of its wider types (64-bit integers and
 // floating point) and shows them: the 64-bit forms of the decimal and
 // hexadecimal text rules, decimal numbers with a fraction or an exponent,

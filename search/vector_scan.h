@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scanning a run of values 16 or 32 bytes at a time. A filter compares whole
 // vectors of values at once and may let through more than the search keeps,
 // never less; the places it lets through are then examined one by one by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/code_list_commands.h"
 
 #include <algorithm>

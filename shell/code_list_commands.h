@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the main window's commands do to the engine's code list and run
 // settings. Rows are indexes into the engine's code list; -1 is no row.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the timer codes on every tick of the main window's timer: keeps the
 // attachment to the dedicated process, waits out the start delay, then runs
 // each enabled timer code once, in list order, reporting through the sink.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog of an assignment line: destination = operand 1 [operator operand 2].
 #pragma once
 

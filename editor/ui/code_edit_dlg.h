@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog in which the user writes one code: its name, its activation and
 // its lines. It edits a working copy; OK binds every jump to its label and
 // hands the copy to the engine's code list, Cancel throws it away.

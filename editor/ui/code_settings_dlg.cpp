@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/ui/code_settings_dlg.h"
 
 #include <QCheckBox>

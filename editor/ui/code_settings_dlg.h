@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog that edits the run settings of the current code set: the
 // dedicated process, auto-attach, the timer interval, the start delay and
 // the step limit. OK writes them into the engine.

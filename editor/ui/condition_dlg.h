@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog of a condition line: operand 1 compared with operand 2.
 #pragma once
 

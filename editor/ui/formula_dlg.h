@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog of a typed-arithmetic line: width, sign and the expression,
 // which is compiled, checked and folded on OK; the compiler's message
 // keeps the dialog open.

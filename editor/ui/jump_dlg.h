@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog of a jump or call line: the label and whether it is a call.
 // The label is bound when the code is confirmed, not here.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog of a key check line: the result variable, the key and the
 // modifiers that must be held with it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of the nine line dialogs and the control groups they share. A
 // line dialog edits the line the engine's editedLine names: it shows the
 // line's fields unless the engine's editingNewLine says the line is new, and

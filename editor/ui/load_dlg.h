@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog of a load line: a file of the save folder into target memory
 // at an address.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog of a message line: the text shown in the code's row, with
 // its variable markers. Typing stops at the line's 259-byte limit.
 #pragma once

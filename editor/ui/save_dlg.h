@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog of a save line: target memory at an address, of a size, into
 // a file of the save folder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text of the hex view drawn as glyphs placed cell by cell: every character
 // sits at the x of its own cell, whatever its glyph's advance, and no text
 // is shaped again on each paint, which keeps a full repaint cheap.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "memedit/ui/jump_log_view.h"
 
 #include "memedit/mem_edit_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The jump log pane: one row per jump log entry (address, kind, status),
 // oldest first. Activating a row sends the hex view there without a new
 // entry. Its context menu renames a row's kind text until the next rebuild,

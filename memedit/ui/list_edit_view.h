@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A report list that draws its own rows (full width, margins, texts cut
 // with "...") and edits one cell in place: a click on the selected row or
 // F2 edits the editable column under the mouse pointer at that moment. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the mark list and the jump log panes share: a list of the shared
 // state's entries that answers the name, move up, move down and delete
 // commands on its selected row (also from its context menu and the Delete

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "memedit/ui/mark_list_view.h"
 
 #include "memedit/mem_edit_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mark list pane: one row per mark (address, name) in list order. The
 // name is edited in place or through the name command, both refusing names
 // of 64 bytes or more; the move and delete commands reorder and remove

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "memedit/ui/mem_edit_frm.h"
 
 #include <QApplication>

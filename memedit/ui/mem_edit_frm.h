@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory editor's window: the hex view above, the pane container with
 // the struct edit pane, the mark list and the jump log below, the menu, two
 // toolbars at the bottom and the status bar. It routes commands to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numeric ids of the memory editor's resources, panes and commands.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How the memory editor's windows talk to each other: the three window
 // messages of the editor as direct calls, and the command route from the
 // active pane to the frame.

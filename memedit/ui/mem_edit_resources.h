@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory editor's command texts (menu item, shortcut, status prompt and
 // tool tip for every command id) and its toolbar pictures, and the context
 // menus the list panes build from them.

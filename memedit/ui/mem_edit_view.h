@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hex view: the upper pane of the memory editor. Shows the target's
 // memory as rows of 16 bytes with their address, hexadecimal digits and
 // characters, and lets the user move, select, type, undo, copy, paste, jump

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "memedit/ui/multi_view.h"
 
 CMultiView::CMultiView(QWidget* parent) : QWidget(parent) {}

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pane container of the memory editor's lower row: it holds its panes
 // on top of each other and shows one at a time, sized to fill it. Commands
 // that reach it go to the pane it shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "memedit/ui/struct_edit_view.h"
 
 #include <QFontDatabase>

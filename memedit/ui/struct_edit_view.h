@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The struct edit pane: the members of the selected structure with their
 // values at the structure base. Right arrow expands an array row, Enter or
 // a double-click activates a row (its bytes selected, the hex view sent

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A one-line edit for a CP932 field: typing beyond the field's byte limit
 // is refused, and text shown from the model comes back byte for byte when
 // the user has not edited it (CP932 round trips are not exact for a few

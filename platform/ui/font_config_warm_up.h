@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the system's font configuration (its files and font caches) is the
 // largest single cost of drawing the first text after start-up, and nothing
 // in it depends on Qt. This reads it on a thread of its own while the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The windows' pixel sizes (list columns, dialog and window sizes, the
 // places of controls that are not in a layout) were designed for a 9-point
 // user-interface font at 96 dots per inch, whose full-width characters are

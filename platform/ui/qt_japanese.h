@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's own texts (file dialogs, message box buttons, context menus of text
 // fields) in Japanese, as the rest of the program, whatever the locale of
 // the system it runs on.

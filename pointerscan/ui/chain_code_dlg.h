@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Asks how a chain becomes a code: its name, the value and width to write,
 // and whether it runs on the timer (pins the value) or by hand.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pointer search window ("ポインタ検索"): a modeless dialog that takes the
 // address of a value, the depth and the largest offset, runs the scan on a
 // worker thread (with a progress bar and 中止), and lists the chains found:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "process/ui/exclude_list_dlg.h"
 
 #include <QHBoxLayout>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog in which the user removes names from the exclusion list. It
 // works on the list it is given; deletions take effect at once.
 #pragma once

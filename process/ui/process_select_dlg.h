@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dialog in which the user picks the target process from the running
 // processes, leaving out those whose name is on the exclusion list.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box: the program icon, the program's name and version, and OK.
 #pragma once
 

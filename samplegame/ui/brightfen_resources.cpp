@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "samplegame/ui/brightfen_resources.h"
 
 #include <QFile>

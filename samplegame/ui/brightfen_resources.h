@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Brightfen's resources: the string table, the command ids of its menu and
 // accelerators, and its icons, each under its numeric id.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Brightfen's one window: the menu, the accelerators of the about box, the
 // status view, and the timer that advances the game.
 #pragma once

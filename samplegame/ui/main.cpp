@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Brightfen: a tiny status screen whose numbers change on a timer, to be
 // read and rewritten from outside.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The client area of Brightfen's window: the status rows of the game record,
 // painted on the window background.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory search window: a modeless dialog that gathers the range, the
 // width, format, value and condition, runs the snapshot and the searches of
 // the engine, and lists the hits with their recorded and current values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small modal dialog that asks for one number, typed in decimal or in
 // hexadecimal, or for one string. The caller offers the formats, gives the
 // starting value or text and, if it wants, a title; on OK the format

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's only view: the code list, one row per code of the
 // engine, with the code's name and check box, its activation, its run status
 // and its last message. It is the engine's status sink and carries out the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tavrel: looks into and changes the memory of another running program.
 #include <memory>
 

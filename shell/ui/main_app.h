@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application: the toolkit's application object and the start-up that
 // creates the main window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: menu, toolbar, status bar and the code list view. It owns
 // the timer that drives the code runner.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Numeric ids of the main window's resources, commands and controls.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "shell/ui/shell_resources.h"
 
 #include "shell/ui/resource_ids.h"

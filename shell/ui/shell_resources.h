@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's texts and pictures: string table entries, the program
 // icon and the toolbar icons (compiled in from shell.qrc).
 #pragma once

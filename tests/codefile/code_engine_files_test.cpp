@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Saving and opening code files through the engine: SaveFile, LoadFile and
 // AddFile on real files in a scratch folder.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code file layout, reader and writer, on bytes in memory.
 #include "codefile/code_file.h"
 

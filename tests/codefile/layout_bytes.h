@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds code file bytes by hand, field by field as the file layout lists
 // them, so that tests compare the writer against bytes it did not make.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compares two lines field by field, whatever their kind.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The working copy of the code edit dialog: line operations, the clipboard
 // and binding jumps to labels when the code is confirmed.
 #include "editor/code_edit_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the run settings the code settings dialog shows and writing back
 // what the user typed.
 #include "editor/code_settings_form.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared line builders, and ways to look at the codes the editor tests work on.
 #pragma once
 

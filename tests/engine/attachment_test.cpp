@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's attachment and page cache against the in-memory fake.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line factory, cloning and the display texts of every line kind.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Data save and load lines: files in the save folder of the program
 // folder, and nowhere else.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An engine attached to an in-memory target, with a status sink that
 // records what the runs report.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The typed-arithmetic compiler: what the dialog's OK shows, the postfix
 // lists it makes, and the folding pass.
 #include <gtest/gtest.h>

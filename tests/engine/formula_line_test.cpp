@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running typed-arithmetic lines against an in-memory target, and once
 // against a real child process.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Short names for the tokens of compiled typed-arithmetic lines in tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Codes run against a real child process through the Linux services.
 #include <gtest/gtest.h>
 

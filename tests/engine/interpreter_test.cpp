@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running codes against the in-memory target: the line walk, skips, jumps,
 // calls and returns, the step limit, arithmetic, memory widths and errors.
 #include <gtest/gtest.h>

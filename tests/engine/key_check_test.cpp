@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Key check lines against scripted key states.
 #include <gtest/gtest.h>
 

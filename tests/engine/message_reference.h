@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message expansion written the plain way: after each substitution the
 // whole text is rebuilt and scanned again from its start. Slow on long
 // texts, but easy to check by eye against the rules; the tests and the fuzz

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Message templates: marker substitution, percent signs in the user's text,
 // "$n" strings from target memory, and the bounds on runaway substitution.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // tavrel-ptrace-helper from the outside: its readers of requests and /proc
 // text, the real executable fed with garbage, and, as root, a copy of it that
 // carries cap_sys_ptrace as a permitted file capability, asked by an ordinary

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the install checks: a temporary folder removed on exit, failures
 # counted rather than ending the script at the first one. Sourced, not run.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the build folder into a temporary folder and
 # checks its control data, its post-install step and its files.
 source "$(dirname "$0")/checks.sh"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary DESTDIR under two prefixes and checks the
 # tree file by file; the desktop entries and the AppStream file must pass the
 # desktop's validators.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # An ordinary user starts the installed Tavrel with a style plugin of their
 # own (tests/install/intruder_style) that tries to write into a root process.
 # Every way in must fail, and the running Tavrel must hold no capability,

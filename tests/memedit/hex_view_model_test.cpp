@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hex view's rules without a window, against the in-memory target.
 #include <gtest/gtest.h>
 

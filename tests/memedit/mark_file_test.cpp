@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mark list files through the shared state: the exact bytes written, the
 // name rule, and what a refused or damaged file leaves behind.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mark list and jump log operations of the memory editor's shared state.
 #include "memedit/mem_edit_state.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Structure definition files: what a file defines (members, arrays, nested
 // and forward-used structures, sizes, both encodings) and every error with
 // its line and column, leaving what was read before untouched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Structures: type sizes, selection into rows, values read in each type's
 // format, expanding arrays, activation, and the structure positions.
 #include "memedit/struct_model.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Values typed into the struct edit pane: read by the member's type into
 // little-endian bytes, or refused with a message.
 #include "memedit/struct_value_input.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading the numbers and texts typed into the editor's fields.
 #include "platform/field_reader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replacing a file's contents: through symbolic links, the file a link
 // names is replaced in its own folder and the links stay as they were.
 #include "platform/file_bytes.h"

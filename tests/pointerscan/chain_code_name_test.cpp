@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The name first suggested for a code made of a chain.
 #include "pointerscan/chain_code_name.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A chain as a code: the one typed-arithmetic line it is made of, what it
 // does when run on every kind of target (loaded low with 4- or 8-byte
 // pointers, a Windows image above 4 GiB, a position-independent program

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Chain files: a set of chains round-trips byte for byte through a file,
 // and every damaged file is refused whole, leaving what the caller held.
 #include "pointerscan/chain_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole practice run on a native position-independent game (pie_game)
 // whose values lie in its .bss, on its heap, in a 64 MiB mmap block and in a
 // second thread's malloc arena, the last two far above 4 GiB of its base:

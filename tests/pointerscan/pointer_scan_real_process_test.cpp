@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pointer scan against a real game whose hit points sit in heap objects
 // that move on every start: the scan finds the chain the game really uses,
 // and a rescan after a restart keeps it and drops most of the others.

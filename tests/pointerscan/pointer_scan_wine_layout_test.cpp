@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pointer scan on a target laid out as a 64-bit Windows program under
 // Wine: the static places are the data of its .exe image above 4 GiB, its
 // pointers are eight bytes wide, and the chain the game follows from its

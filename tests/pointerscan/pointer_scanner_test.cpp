@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pointer scan against in-memory targets: exact chains at the depth and
 // offset limits, and, on random small memories, the same set of chains as an
 // enumeration of every chain straight from the target's words.

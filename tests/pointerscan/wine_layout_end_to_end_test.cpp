@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A whole practice run on a native stand-in for a 64-bit Windows game under
 // Wine (wine_game): 記憶 and 減った find its hit points in committed memory
 // among reservations and its gold in its .exe image above 4 GiB; the pointer

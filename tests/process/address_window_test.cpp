@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a target's window of addresses lies, decided from its memory map,
 // and what reads, writes and the region walk see at its edges.
 #include "process/address_window.h"

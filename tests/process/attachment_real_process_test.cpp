@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine's attachment on the Linux process services, against real child
 // processes (test_target).
 #include <gtest/gtest.h>

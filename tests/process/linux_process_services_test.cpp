@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Linux process services against a real child process (test_target),
 // whose memory layout is known: pattern pages, a read-only page, a readable
 // page followed by a no-access hole, a page that faults although its mapping

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lines of /proc/PID/maps as mappings, and deciding from them whether a
 // range may be read, as the descriptor path does where the kernel cannot be
 // asked one mapping at a time (before Linux 6.11).

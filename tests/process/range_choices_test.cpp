@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The named ranges a user picks beside the search range and in the memory
 // editor's go-to, from a process's mappings.
 #include "process/range_choices.h"

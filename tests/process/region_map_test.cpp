@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A region walk that reads a target's mappings once must give exactly the
 // regions that a query reading them afresh gives: on real targets (a
 // program loaded low, one loaded far above 4 GiB) and on made-up mappings.

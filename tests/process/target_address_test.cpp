@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How addresses are shown and read back: eight digits below 2^32, exactly as
 // 32-bit addresses always were, and as many as needed above.
 #include "process/target_address.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A native position-independent program (pie_game), loaded far above 4 GiB
 // at a new place on every start: Tavrel's addresses are offsets from its
 // load base, so a code file made once keeps working after a restart.

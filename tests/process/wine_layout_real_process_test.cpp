@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The region walk on a target laid out as a 64-bit Windows program under
 // Wine (wine_game): its no-access reservations are reserved address space,
 // not committed memory, and every committed region of the whole address

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The foreground window and key state of the Linux process services against
 // a private Xvfb server: the test plays the window manager by setting
 // _NET_ACTIVE_WINDOW itself, and presses keys through the XTEST extension.

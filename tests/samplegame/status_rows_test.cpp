@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "samplegame/status_rows.h"
 
 #include <gtest/gtest.h>

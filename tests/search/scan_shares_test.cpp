@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Splitting a scan's pieces between threads: runs of following pieces of
 // about the same size, none empty, and every share run.
 #include "search/scan_shares.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory search against an in-memory target: the snapshot and its
 // limits, the first searches and their step rules, the conditions with their
 // signedness, the hit limit, narrowing, the listed values and the reads in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory search against a real child process whose values sit in
 // several regions around a page it cannot read, and change on request.
 #include <gtest/gtest.h>

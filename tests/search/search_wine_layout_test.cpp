@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The snapshot and the searches on a target laid out as a 64-bit Windows
 // program under Wine: committed heap blocks inside larger no-access
 // reservations, which the region walk passes over as reserved address space.

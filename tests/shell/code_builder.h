@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small codes for the shell's tests: writing, counting and reading target
 // memory, and stopping at an end line.
 #pragma once

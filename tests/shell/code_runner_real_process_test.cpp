@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The runner against a real child process that is killed while a tick runs.
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Brightfen as the tests start it, and its game record found from outside
 // by the pattern the record starts with.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An in-memory stand-in for the operating system's process services:
 // processes with mapped pages (readable, writable or neither), a process
 // list, scripted key states and foreground process, and read counters.

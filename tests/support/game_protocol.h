@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The line protocol of the small programs the tests start as targets: a
 // program offers its addresses on standard output as "name=0xHEX" lines,
 // then "ready", and takes lines ("step", ...) on standard input until

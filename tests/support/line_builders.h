@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Short ways to make the lines and codes that tests and benchmarks run.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Answers the user-interface services without showing anything: records
 // every message box and file dialog and answers from a script.
 #pragma once

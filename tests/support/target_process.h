@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts a small target program (tests/support/target's test_target unless
 // another is named) as a child of the test process (so that even without
 // ptrace rights the test may look into it), reads the addresses it offers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fresh folder of the test's own under the system's temporary folder,
 // removed with everything in it when the test ends, also when the test took
 // its own permissions away.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code edit dialog driven as a user drives it: keys of the line list,
 // menu 106, the line dialogs it opens, and OK and its refusals.
 #include "editor/ui/code_edit_dlg.h"

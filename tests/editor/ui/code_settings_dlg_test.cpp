@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The code settings dialog: what it shows, the dedicated-process buttons,
 // the refusal of a negative interval and the numbers it stores.
 #include "editor/ui/code_settings_dlg.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A user writes a whole code in the code edit dialog and its line dialogs,
 // saves it to a code file, opens the file again and runs the code against
 // a real child process.

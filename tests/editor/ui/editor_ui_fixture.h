@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An engine over in-memory process services with a recorder for message
 // boxes, and helpers that find a dialog's controls by id and drive modal
 // dialogs from inside their own event loop.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The nine line dialogs: what they show, the order and messages of their
 // checks, and that a refused or cancelled entry leaves the line as it was.
 #include <QCheckBox>

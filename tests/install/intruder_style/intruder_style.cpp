@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A Qt style plugin of the kind any user can build and load into a Qt
 // program through QT_PLUGIN_PATH and QT_STYLE_OVERRIDE. Loaded into Tavrel,
 // it tries every way there is into the memory of a process it must not reach

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory editor window: showing, closing with the unsaved-marks prompt,
 // the menu and toolbars, command routing, the mark list files and the panes.
 #include "memedit/ui/mem_edit_frm.h"

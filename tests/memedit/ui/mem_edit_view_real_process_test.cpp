@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hex view on a real child process through the Linux services: a byte
 // typed into the view is in the child's memory, and undo takes it back.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hex view driven as a user drives it: keys, typing, the mouse, the
 // scroll bar, the right-button menu and the commands, read back from its
 // status line, its model, its painted image and the fake target.

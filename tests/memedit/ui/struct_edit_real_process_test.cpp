@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The structure feature on a real child process through the Linux services:
 // open a definition file, choose a structure, set the base on the child's
 // records, read every value, expand an array, activate rows, step through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file dialogs: their file list shown whole and in Japanese, and the
 // save dialog's question about replacing the file that will be written.
 #include <gtest/gtest.h>

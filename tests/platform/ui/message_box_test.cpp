@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A message box belongs to the window whose action raised it: when it
 // closes, that window is active again, with the focus where it was.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's own texts in the dialogs the user-interface services show read in
 // Japanese, whatever the locale the tests run under.
 #include "platform/ui/qt_japanese.h"

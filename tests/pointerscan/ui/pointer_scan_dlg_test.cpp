@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pointer search window as a user drives it against a game whose hit
 // points sit in heap objects that move on every start: open it from the
 // memory menu, search from the hit points' address, restart the game and

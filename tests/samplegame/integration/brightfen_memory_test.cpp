@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tavrel's process services reaching a running Brightfen from outside: find
 // its game record by scanning its writable memory, pin HP and watch the game
 // go on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry point of Brightfen's widget tests: a QApplication on the offscreen
 // platform unless a display was asked for explicitly.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // README's practice explains the range the search dialog starts with and
 // what a snapshot of a wider one meets.
 #include <gtest/gtest.h>

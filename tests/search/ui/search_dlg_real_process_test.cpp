@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search window on a real child process whose float and double move at
 // each step: a snapshot and "増えた" / "減った" find each, a rewrite puts a
 // new value in, and the child's memory, read from outside, holds it.

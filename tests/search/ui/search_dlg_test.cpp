@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search window over an in-memory target: its controls and lists, the
 // listed values in each format, the locked type lists, rewriting and copying
 // a hit, opening the memory editor at one, and hiding while no target is

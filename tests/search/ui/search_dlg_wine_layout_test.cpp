@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search window on a target laid out as a 64-bit Windows program under
 // Wine: the range list offers its image's data above 4 GiB, which fills in
 // the range; a snapshot and "減った" find the gold there, listed with its

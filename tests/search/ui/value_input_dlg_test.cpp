@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The value input dialog: the formats offered, the starting text and the
 // reading by the format selected at OK.
 #include "search/ui/value_input_dlg.h"

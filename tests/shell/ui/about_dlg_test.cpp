@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box names the version, the copyright holder and the licence.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tavrel as a user drives it against a running Brightfen: choose the game in
 // the process selection, then either open a code file whose timer code pins
 // HP and watch from outside that HP stays where the code puts it, find HP

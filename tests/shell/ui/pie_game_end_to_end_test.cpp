@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tavrel as a user drives it against a native position-independent game
 // (pie_game), which loads far above 4 GiB at a new address on every start:
 // choose it in the process selection, see its base in the status bar, open a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every key a window's menu items and buttons show works wherever the focus
 // is in that window, wherever its command is available: the memory editor
 // gives its commands to the pane that has the focus and grays those the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every header, label and button of every window and dialog shows its whole
 // text: with the font the tests run with, and with a much larger one, for
 // which the designed pixel sizes (list columns, window sizes, the code edit

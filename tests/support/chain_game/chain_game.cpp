@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A tiny game whose state is a chain of heap objects: a global points to the
 // world, the world (at 0x18) to the player, the player (at 0x30) to its
 // stats, which hold the hit points at 0x24. Around them lie a few thousand

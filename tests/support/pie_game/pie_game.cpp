@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A tiny game built position independent. Its record of hit points and the
 // like lives in its data segment, its gold on the heap. It prints where they
 // are as "name=0xHEX" lines, offsets from its load base, then the load base

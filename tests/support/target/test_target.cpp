@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A process for the tests of the process services to look into. It lays out
 // memory with known contents and protections, prints where each piece is as
 // "name=0xHEX" lines followed by "ready", and exits when it reads "exit" or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a timer code that pins a game's 32-bit value looks like from outside.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Answers the process selection dialog the next time it opens.
 #pragma once
 

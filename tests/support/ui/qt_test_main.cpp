@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Entry point of the widget test executables: a QApplication on the
 // offscreen platform unless a display was asked for explicitly, speaking
 // Japanese as the program does.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A native stand-in for a 64-bit Windows game under Wine. Its memory is laid
 // out as Wine lays out such a process:
 //
