@@ -512,15 +512,16 @@ bool CSearchEngine::PieceDone(bool reporting, uint64_t bytes) {
 
 void CSearchEngine::TakeSnapshot(std::string_view startText, std::string_view endText) {
   ResetHits();
-  FreeSnapshot();
+  snapshot_.clear();
+  snapshotArena_.Rewind();
   const std::vector<Region> regions = RegionsOf(startText, endText);
   uint64_t toRead = 0;
   for (const Region& region : regions) toRead += region.length;
-  CSnapshotArena arena;
-  SnapshotRun run{arena, 0, std::min(toRead, snapshotLimit_)};
+  SnapshotRun run{snapshotArena_, 0, std::min(toRead, snapshotLimit_)};
   for (const Region& region : regions) {
     if (!KeepRegion(region, run)) break;
   }
+  snapshotArena_.Trim();
   ShowMessage(Printf(kMsgSnapshotBytes, static_cast<unsigned long long>(run.total)));
 }
 
@@ -908,6 +909,7 @@ void CSearchEngine::ResetHits() {
 
 void CSearchEngine::FreeSnapshot() {
   snapshot_.clear();
+  snapshotArena_ = {};
 }
 
 bool CSearchEngine::WriteValue(TargetAddress address, uint64_t value) {

@@ -206,6 +206,7 @@ class CSearchEngine {
   CUiServices& ui_;
   const uint32_t pageSize_;
   std::vector<CSnapshotBlock> snapshot_;
+  CSnapshotArena snapshotArena_;  // where snapshot_ keeps its bytes
   std::vector<SearchHit> hits_;
   int32_t hitWidth_ = 0;
   int32_t hitFormat_ = kFormatSigned;

@@ -18,15 +18,29 @@ std::shared_ptr<uint8_t[]> MapPiece(size_t bytes) {
 }  // namespace
 
 std::shared_ptr<uint8_t[]> CSnapshotArena::Take(size_t bytes) {
-  if (!piece_ || pieceBytes_ - used_ < bytes) {
-    const size_t pieceBytes = std::max(bytes, kPieceBytes);
-    std::shared_ptr<uint8_t[]> piece = MapPiece(pieceBytes);
-    if (!piece) return nullptr;
-    piece_ = std::move(piece);
-    pieceBytes_ = pieceBytes;
+  while (current_ < pieces_.size() && pieces_[current_].bytes - used_ < bytes) {
+    ++current_;
     used_ = 0;
   }
-  std::shared_ptr<uint8_t[]> room(piece_, piece_.get() + used_);
+  if (current_ == pieces_.size()) {
+    const size_t pieceBytes = std::max(bytes, kPieceBytes);
+    std::shared_ptr<uint8_t[]> memory = MapPiece(pieceBytes);
+    if (!memory) return nullptr;
+    pieces_.push_back({std::move(memory), pieceBytes});
+    used_ = 0;
+  }
+  std::shared_ptr<uint8_t[]> room(pieces_[current_].memory, pieces_[current_].memory.get() + used_);
   used_ += bytes;
   return room;
+}
+
+void CSnapshotArena::Rewind() {
+  std::erase_if(pieces_, [](const Piece& piece) { return piece.memory.use_count() > 1; });
+  current_ = 0;
+  used_ = 0;
+}
+
+void CSnapshotArena::Trim() {
+  const size_t inUse = used_ > 0 ? current_ + 1 : current_;
+  if (inUse < pieces_.size()) pieces_.resize(inUse);
 }
