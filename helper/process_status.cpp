@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "helper/process_status.h"
 
-#include <charconv>
+#include "helper/proc_text.h"
 
 namespace ptrace_helper {
 namespace {
@@ -9,21 +9,6 @@ namespace {
 // The lines the parse needs, each to be found exactly once.
 enum Field { kUid, kGid, kCapPrm, kCapEff, kCapAmb, kFieldCount };
 constexpr std::string_view kKeys[kFieldCount] = {"Uid:", "Gid:", "CapPrm:", "CapEff:", "CapAmb:"};
-
-std::string_view SkipBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == '\t' || text.front() == ' ')) text.remove_prefix(1);
-  return text;
-}
-
-// Reads one number of the given base after blanks; false when none is there.
-template <typename Number>
-bool TakeNumber(std::string_view& text, Number& number, int base) {
-  text = SkipBlanks(text);
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number, base);
-  if (error != std::errc() || end == text.data()) return false;
-  text.remove_prefix(static_cast<size_t>(end - text.data()));
-  return true;
-}
 
 bool ParseIds(std::string_view value, uint32_t (&ids)[4]) {
   for (uint32_t& id : ids) {

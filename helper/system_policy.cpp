@@ -3,11 +3,9 @@
 
 #include <fcntl.h>
 
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "helper/proc_text.h"
 
@@ -16,43 +14,25 @@ namespace {
 
 constexpr size_t kSmallFileLimit = 4096;
 
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\n';
-}
-
-std::string_view Trimmed(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
-
-// The blank-separated decimal numbers of text; nullopt when anything else is
-// there.
-std::optional<std::vector<uint64_t>> Numbers(std::string_view text) {
-  std::vector<uint64_t> numbers;
-  text = Trimmed(text);
-  while (!text.empty()) {
-    uint64_t number = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || end == text.data()) return std::nullopt;
-    text.remove_prefix(static_cast<size_t>(end - text.data()));
-    if (!text.empty() && !IsBlank(text.front())) return std::nullopt;
-    numbers.push_back(number);
-    text = Trimmed(text);
-  }
-  return numbers;
+// Whether text holds nothing more than the blanks and line end that close a line.
+bool OnlyLineEndLeft(std::string_view text) {
+  text = SkipBlanks(text);
+  return text.empty() || text == "\n";
 }
 
 }  // namespace
 
 bool IsIdentityIdMap(std::string_view uidMap) {
-  if (Trimmed(uidMap).find('\n') != std::string_view::npos) return false;
-  const std::optional<std::vector<uint64_t>> numbers = Numbers(uidMap);
-  return numbers && *numbers == std::vector<uint64_t>{0, 0, 4294967295u};
+  uint64_t inside = 1;
+  uint64_t outside = 1;
+  uint64_t count = 0;
+  return TakeNumber(uidMap, inside) && TakeNumber(uidMap, outside) && TakeNumber(uidMap, count) &&
+         OnlyLineEndLeft(uidMap) && inside == 0 && outside == 0 && count == 4294967295u;
 }
 
 bool AttachingSwitchedOff(std::string_view ptraceScope) {
-  return Trimmed(ptraceScope) == "3";
+  int scope = 0;
+  return TakeNumber(ptraceScope, scope) && OnlyLineEndLeft(ptraceScope) && scope == 3;
 }
 
 Reason SystemRefusal() {

@@ -16,9 +16,8 @@
 #include "pointerscan/chain_code.h"
 #include "pointerscan/pointer_scanner.h"
 #include "pointerscan/scan_control.h"
-#include "process/proc_files.h"
-#include "process/proc_maps.h"
 #include "process/process_services.h"
+#include "tests/support/reachable_share.h"
 #include "tests/support/recording_ui_services.h"
 #include "tests/support/target_process.h"
 
@@ -59,25 +58,6 @@ std::vector<uint64_t> Live(const CSearchEngine& search) {
     if (hit.address) live.push_back(hit.address);
   }
   return live;
-}
-
-// The share of the writable bytes of the process's mappings that committed,
-// writable regions of the walk cover.
-double ReachableShare(uint32_t pid, CProcessHandle& handle) {
-  uint64_t writable = 0;
-  for (const Mapping& m : ParseMaps(*ReadWholeProcFile(pid, "maps"))) {
-    if (m.writable && m.start < (uint64_t{1} << 63)) writable += m.end - m.start;
-  }
-  uint64_t reached = 0;
-  const std::unique_ptr<CRegionWalk> walk = handle.BeginRegionWalk();
-  for (TargetAddress address = 0;;) {
-    const std::optional<MemoryRegion> region = walk->QueryRegion(address);
-    if (!region) break;
-    if (region->committed && region->writable) reached += region->size;
-    address = region->base + region->size;
-    if (address == 0) break;
-  }
-  return static_cast<double>(reached) / static_cast<double>(writable);
 }
 
 TEST(WineLayoutEndToEndTest, FoundPinnedAcrossRestartsAndEveryWritableByteReached) {
