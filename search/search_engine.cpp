@@ -2,6 +2,7 @@
 #include "search/search_engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cinttypes>
 #include <cmath>
@@ -514,70 +515,135 @@ void CSearchEngine::TakeSnapshot(std::string_view startText, std::string_view en
   ResetHits();
   snapshot_.clear();
   snapshotArena_.Rewind();
-  const std::vector<Region> regions = RegionsOf(startText, endText);
-  uint64_t toRead = 0;
-  for (const Region& region : regions) toRead += region.length;
-  SnapshotRun run{snapshotArena_, 0, std::min(toRead, snapshotLimit_)};
-  for (const Region& region : regions) {
-    if (!KeepRegion(region, run)) break;
-  }
+  std::vector<ReadPiece> runs;
+  const SnapshotStop planned = PlanSnapshot(RegionsOf(startText, endText), runs);
+  const SnapshotStop read = ReadSnapshot(runs);
   snapshotArena_.Trim();
-  ShowMessage(Printf(kMsgSnapshotBytes, static_cast<unsigned long long>(run.total)));
+  switch (read == SnapshotStop::kNone ? planned : read) {
+    case SnapshotStop::kNone: break;
+    case SnapshotStop::kLimit: ShowMessage(kMsgSnapshotLimit); break;
+    case SnapshotStop::kAllocation: ShowMessage(kMsgAllocationFailed); break;
+    case SnapshotStop::kReadFailure: ShowMessage(kMsgReadFailed); break;
+    case SnapshotStop::kStopped: ShowMessage(kMsgSnapshotStopped); break;
+  }
+  uint64_t total = 0;
+  for (const CSnapshotBlock& block : snapshot_) total += block.size;
+  ShowMessage(Printf(kMsgSnapshotBytes, static_cast<unsigned long long>(total)));
 }
 
-// A region in runs of up to kRunBlocks blocks, each run read at once into
-// room the arena gives it; a run that cannot be read whole is read block by
-// block, so that the blocks before the first that fails are kept, as reading
-// every block by itself keeps them.
-bool CSearchEngine::KeepRegion(const Region& region, SnapshotRun& run) {
-  for (uint64_t offset = 0; offset < region.length;) {
-    std::vector<uint32_t> sizes;
-    bool overLimit = false;
-    uint64_t runBytes = 0;
-    while (sizes.size() < kRunBlocks && offset + runBytes < region.length) {
-      const auto size =
-          static_cast<uint32_t>(std::min<uint64_t>(kBlockSize, region.length - offset - runBytes));
-      if (run.total + runBytes + size > snapshotLimit_) {
-        overLimit = true;
-        break;
+CSearchEngine::SnapshotStop CSearchEngine::PlanSnapshot(const std::vector<Region>& regions,
+                                                        std::vector<ReadPiece>& runs) {
+  uint64_t total = 0;
+  for (const Region& region : regions) {
+    for (uint64_t offset = 0; offset < region.length;) {
+      std::vector<uint32_t> sizes;
+      bool overLimit = false;
+      uint32_t runBytes = 0;
+      while (sizes.size() < kRunBlocks && offset + runBytes < region.length) {
+        const auto size =
+            static_cast<uint32_t>(std::min<uint64_t>(kBlockSize, region.length - offset - runBytes));
+        if (total + runBytes + size > snapshotLimit_) {
+          overLimit = true;
+          break;
+        }
+        sizes.push_back(size);
+        runBytes += size;
       }
-      sizes.push_back(size);
-      runBytes += size;
-    }
-    const TargetAddress first = region.base + offset;
-    std::shared_ptr<uint8_t[]> room = runBytes ? run.arena.Take(runBytes) : nullptr;
-    if (runBytes && !room) {
-      ShowMessage(kMsgAllocationFailed);
-      return false;
-    }
-    const bool whole = runBytes && ReadTarget(first, room.get(), runBytes);
-    uint64_t at = 0;
-    for (const uint32_t size : sizes) {
-      if (!whole && !ReadTarget(first + at, room.get() + at, size)) {
-        ShowMessage(kMsgReadFailed);
-        return false;
+      if (runBytes > 0) {
+        std::shared_ptr<uint8_t[]> room = snapshotArena_.Take(runBytes);
+        if (!room) return SnapshotStop::kAllocation;
+        const size_t runCount = runs.size();
+        const size_t blockCount = snapshot_.size();
+        const TargetAddress first = region.base + offset;
+        try {
+          runs.push_back({first, runBytes, static_cast<uint32_t>(blockCount)});
+          uint32_t at = 0;
+          for (const uint32_t size : sizes) {
+            snapshot_.emplace_back(first + at, size,
+                                   std::shared_ptr<uint8_t[]>(room, room.get() + at));
+            at += size;
+          }
+        } catch (const std::bad_alloc&) {
+          runs.resize(runCount);
+          snapshot_.erase(snapshot_.begin() + static_cast<ptrdiff_t>(blockCount), snapshot_.end());
+          return SnapshotStop::kAllocation;
+        }
+        total += runBytes;
+        offset += runBytes;
       }
-      try {
-        snapshot_.emplace_back(first + at, size, std::shared_ptr<uint8_t[]>(room, room.get() + at));
-      } catch (const std::bad_alloc&) {
-        ShowMessage(kMsgAllocationFailed);
-        return false;
-      }
-      at += size;
-      run.total += size;
-      if (snapshotProgress) snapshotProgress(first + at);
-      if (workProgress && !workProgress(run.total, run.toRead)) {
-        ShowMessage(kMsgSnapshotStopped);
-        return false;
-      }
+      if (overLimit) return SnapshotStop::kLimit;
     }
-    if (overLimit) {
-      ShowMessage(kMsgSnapshotLimit);
-      return false;
-    }
-    offset += runBytes;
   }
-  return true;
+  return SnapshotStop::kNone;
+}
+
+size_t CSearchEngine::RunBlockCount(const std::vector<ReadPiece>& runs, size_t r) const {
+  const size_t end = r + 1 < runs.size() ? runs[r + 1].group : snapshot_.size();
+  return end - runs[r].group;
+}
+
+// A run that cannot be read at once is read block by block, so that the
+// blocks before the first that fails are kept, as reading every block by
+// itself keeps them. Turns are handed out in address order and every turn
+// taken is read to its end, so that what has been read when the work stops
+// is the start of the snapshot.
+CSearchEngine::SnapshotStop CSearchEngine::ReadSnapshot(const std::vector<ReadPiece>& runs) {
+  const std::shared_ptr<CProcessHandle> target = target_;
+  std::vector<std::atomic<size_t>> blocksRead(runs.size());
+  std::atomic<size_t> nextTurn{0};
+  std::atomic<size_t> failedBlock{SIZE_MAX};
+  const auto readRun = [&](size_t r) {
+    const ReadPiece& run = runs[r];
+    const size_t blocks = RunBlockCount(runs, r);
+    if (ReadFrom(target.get(), run.address, snapshot_[run.group].data.get(), run.length)) {
+      blocksRead[r] = blocks;
+      return true;
+    }
+    for (size_t b = 0; b < blocks; ++b) {
+      const CSnapshotBlock& block = snapshot_[run.group + b];
+      if (!ReadFrom(target.get(), block.address, block.data.get(), block.size)) {
+        size_t failed = failedBlock;
+        while (run.group + b < failed && !failedBlock.compare_exchange_weak(failed, run.group + b)) {
+        }
+        return false;
+      }
+      blocksRead[r] = b + 1;
+    }
+    return true;
+  };
+  size_t shownRuns = 0;  // the runs read from the start on, as far as progress has shown
+  TargetAddress shownEnd = 0;
+  const auto showEnd = [&](TargetAddress end) {
+    if (end == shownEnd || !snapshotProgress) return;
+    shownEnd = end;
+    snapshotProgress(end);
+  };
+  const auto showProgress = [&] {
+    while (shownRuns < runs.size() && blocksRead[shownRuns] == RunBlockCount(runs, shownRuns)) {
+      ++shownRuns;
+    }
+    if (shownRuns > 0) showEnd(runs[shownRuns - 1].address + runs[shownRuns - 1].length);
+  };
+  StartWork(runs);
+  RunShares(ShareCount(runs), [&](size_t share) {
+    const bool reporting = share == 0;
+    while (!workStopped_ && failedBlock == SIZE_MAX) {
+      const size_t first = nextTurn++ * kRunsPerTurn;
+      for (size_t r = first; r < std::min(first + kRunsPerTurn, runs.size()); ++r) {
+        if (runs[r].group > failedBlock || !readRun(r)) return;
+        PieceDone(reporting, runs[r].length);
+        if (reporting) showProgress();
+      }
+      if (first >= runs.size()) return;
+    }
+  });
+  size_t kept = 0;
+  for (size_t r = 0; r < runs.size() && kept == runs[r].group; ++r) kept += blocksRead[r];
+  const bool whole = kept == snapshot_.size();
+  snapshot_.erase(snapshot_.begin() + static_cast<ptrdiff_t>(kept), snapshot_.end());
+  if (!snapshot_.empty()) showEnd(snapshot_.back().address + snapshot_.back().size);
+  if (whole) return SnapshotStop::kNone;
+  return failedBlock == kept ? SnapshotStop::kReadFailure : SnapshotStop::kStopped;
 }
 
 std::optional<std::string> CSearchEngine::Refusal(const SearchParams& params,

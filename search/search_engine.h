@@ -148,16 +148,20 @@ class CSearchEngine {
     TargetAddress base;
     uint64_t length;
   };
-  // A snapshot being taken: where its bytes go, how many it holds, how many
-  // it is to read.
-  struct SnapshotRun {
-    CSnapshotArena& arena;
-    uint64_t total;
-    uint64_t toRead;
-  };
-  static constexpr size_t kRunBlocks = 8;  // blocks read at once
-  // Adds the region's blocks to the snapshot; false when the snapshot stops.
-  bool KeepRegion(const Region& region, SnapshotRun& run);
+  // Why a snapshot ended before the end of its range.
+  enum class SnapshotStop { kNone, kLimit, kAllocation, kReadFailure, kStopped };
+  static constexpr size_t kRunBlocks = 8;    // blocks read at once
+  static constexpr size_t kRunsPerTurn = 8;  // runs a share of a snapshot takes at once
+  // Lays out the regions' blocks in the snapshot, each with its room, in runs
+  // of up to kRunBlocks following blocks (a run's group is its first block),
+  // up to the snapshot limit; why the layout ends early.
+  SnapshotStop PlanSnapshot(const std::vector<Region>& regions, std::vector<ReadPiece>& runs);
+  // Reads the runs, the shares taking turns of following runs in address
+  // order, and keeps the blocks before the first that was not read; why it
+  // ended early.
+  SnapshotStop ReadSnapshot(const std::vector<ReadPiece>& runs);
+  // The snapshot blocks of run r.
+  size_t RunBlockCount(const std::vector<ReadPiece>& runs, size_t r) const;
   // Calls visit(region) for each committed region of [start, end) until it returns false.
   template <typename Visit>
   void WalkRange(std::string_view startText, std::string_view endText, Visit visit);

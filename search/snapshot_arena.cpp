@@ -41,6 +41,7 @@ void CSnapshotArena::Rewind() {
 }
 
 void CSnapshotArena::Trim() {
-  const size_t inUse = used_ > 0 ? current_ + 1 : current_;
-  if (inUse < pieces_.size()) pieces_.resize(inUse);
+  std::erase_if(pieces_, [](const Piece& piece) { return piece.memory.use_count() == 1; });
+  current_ = pieces_.size();
+  used_ = 0;
 }

@@ -21,7 +21,8 @@ class CSnapshotArena {
   // Hands out the pieces from the start again, keeping those that nothing
   // else holds any more.
   void Rewind();
-  // Lets go of the pieces nothing has been taken from since the last rewind.
+  // Lets go of the pieces that nothing taken from them holds any more; the
+  // next room comes from a new piece.
   void Trim();
 
  private:

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -131,7 +132,9 @@ TEST_F(SearchEngineTest, SnapshotCutsRegionsIntoBlocksAndStopsAtEightMebibytes) 
       next += block.size;
     }
     EXPECT_EQ(total, c.kept) << c.mapped;
-    ASSERT_EQ(progress.size(), search.Snapshot().size());
+    // Progress shows the end of what has been read so far, and at last the end of the snapshot.
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), next);
   }
   // The last block of the exact 8 MiB took the rest of the region.
@@ -165,15 +168,21 @@ TEST_F(SearchEngineTest, SnapshotLimitIsASettingAndLongWorkCanBeStopped) {
     return done < kMiB;
   };
   Snapshot(kData, kData + 12 * kMiB);
+  // What has been read when it stops is kept: the start of the range, block after block.
   uint64_t kept = 0;
-  for (const CSnapshotBlock& block : search.Snapshot()) kept += block.size;
+  for (const CSnapshotBlock& block : search.Snapshot()) {
+    EXPECT_EQ(block.address, kData + kept);
+    kept += block.size;
+  }
   EXPECT_GE(kept, kMiB);
-  EXPECT_LT(kept, kMiB + CSearchEngine::kBlockSize);
+  EXPECT_LT(kept, 12 * kMiB);
   EXPECT_EQ(TakeMessages(),
             (std::vector<std::string>{"記憶を中断しました。",
                                       std::to_string(kept) + " byte記憶しました。"}));
   ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.back(), std::make_pair(kept, uint64_t{12 * kMiB}));
+  EXPECT_GE(calls.back().first, kMiB);
+  EXPECT_LE(calls.back().first, kept);
+  EXPECT_EQ(calls.back().second, uint64_t{12 * kMiB});
 
   snapshotTaken = false;
   target.PokeValue<uint32_t>(kData + 11 * kMiB, 7);
@@ -186,6 +195,70 @@ TEST_F(SearchEngineTest, SnapshotLimitIsASettingAndLongWorkCanBeStopped) {
   search.workProgress = nullptr;
   EXPECT_EQ(Search(params), SearchOutcome::kFirstSearch);
   EXPECT_EQ(Live(), std::vector<uint32_t>{kData + 11 * kMiB});
+}
+
+// Several threads read a snapshot; together they keep exactly what one
+// reader keeps: the blocks before the first that cannot be read or that
+// would pass the limit, with their bytes, the same messages and the same end
+// shown last.
+TEST_F(SearchEngineTest, SharedSnapshotKeepsExactlyWhatOneReaderKeeps) {
+  const uint32_t regions[] = {kData, kData + 2 * kMiB, kData + 4 * kMiB};
+  constexpr uint32_t kBlock = CSearchEngine::kBlockSize;
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> failing;  // offsets from kData
+    uint64_t limit;
+    uint64_t kept;
+    std::vector<std::string> stop;  // the message before the byte count
+  };
+  const std::vector<std::string> readFailed{"メモリ読み取りに失敗しました。"};
+  const Case cases[] = {
+      {"all read", {}, 8 * kMiB, 3 * kMiB, {}},
+      {"first page fails", {0}, 8 * kMiB, 0, readFailed},
+      {"failure in the last region", {4 * kMiB + 700 * 1024}, 8 * kMiB, 2 * kMiB + 21 * kBlock,
+       readFailed},
+      {"failure past the limit", {4 * kMiB + 4096}, kMiB + kMiB / 2, kMiB + 16 * kBlock,
+       {"最大記憶量を超えるので、中断します。"}},
+  };
+  std::vector<uint32_t> progress;
+  search.snapshotProgress = [&](uint32_t end) { progress.push_back(end); };
+  for (const Case& c : cases) {
+    for (uint32_t base : regions) {
+      target.Unmap(base, kMiB);
+      target.Map(base, kMiB);
+      for (uint32_t at = 0; at < kMiB; at += 4) target.PokeValue<uint32_t>(base + at, base + at);
+    }
+    for (uint32_t offset : c.failing) target.FailReads(kData + offset, kPage);
+    search.SetSnapshotLimit(c.limit);
+    for (size_t shares : {1, 2, 3, 4, 7}) {
+      const std::string what = std::string(c.name) + ", " + std::to_string(shares) + " shares";
+      search.SetShareCount(shares);
+      progress.clear();
+      Snapshot(kData, kData + 5 * kMiB);
+      uint64_t kept = 0;
+      uint32_t next = kData;
+      for (const CSnapshotBlock& block : search.Snapshot()) {
+        if ((next - kData) % (2 * kMiB) == kMiB) next += kMiB;  // the gap between regions
+        ASSERT_EQ(block.address, next) << what;
+        uint32_t last = 0;
+        std::memcpy(&last, block.data.get() + block.size - 4, 4);
+        EXPECT_EQ(last, next + block.size - 4) << what;
+        kept += block.size;
+        next += block.size;
+      }
+      EXPECT_EQ(kept, c.kept) << what;
+      std::vector<std::string> messages = c.stop;
+      messages.push_back(std::to_string(c.kept) + " byte記憶しました。");
+      EXPECT_EQ(TakeMessages(), messages) << what;
+      if (kept > 0) {
+        ASSERT_FALSE(progress.empty()) << what;
+        EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << what;
+        EXPECT_EQ(progress.back(), next) << what;
+      }
+    }
+  }
+  search.snapshotProgress = nullptr;
+  search.SetShareCount(0);
 }
 
 TEST_F(SearchEngineTest, SnapshotStopsAtAReadFailureKeepingTheBlocksBefore) {

@@ -32,4 +32,23 @@ TEST(SnapshotArenaTest, RoomFollowsAndAFreedPieceIsHandedOutAgain) {
   EXPECT_EQ(fresh[0], 1);
 }
 
+// A snapshot that stopped early lets go of the pieces none of its blocks
+// holds, and keeps those that some block holds.
+TEST(SnapshotArenaTest, TrimKeepsOnlyThePiecesHeld) {
+  CSnapshotArena arena;
+  std::shared_ptr<uint8_t[]> kept = arena.Take(CSnapshotArena::kPieceBytes);
+  std::weak_ptr<uint8_t[]> dropped = arena.Take(CSnapshotArena::kPieceBytes);
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(dropped.expired());  // the arena holds its pieces
+  arena.Trim();
+  EXPECT_TRUE(dropped.expired());
+  kept[CSnapshotArena::kPieceBytes - 1] = 3;  // still mapped
+  std::shared_ptr<uint8_t[]> next = arena.Take(16);
+  ASSERT_TRUE(next);
+  const bool inside = next.get() >= kept.get() && next.get() < kept.get() + CSnapshotArena::kPieceBytes;
+  EXPECT_FALSE(inside);
+  next[0] = 4;
+  EXPECT_EQ(kept[CSnapshotArena::kPieceBytes - 1], 3);
+}
+
 }  // namespace
