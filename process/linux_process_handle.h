@@ -48,6 +48,10 @@ class CLinuxProcessHandle : public CProcessHandle {
   std::vector<Mapping> Mappings() override;
   bool IsAlive() override;
   bool Read(TargetAddress address, void* dest, size_t length) override;
+  // Not through the mem file: there the kernel takes the target's memory
+  // lock for every page, and on huge pages also the lock of their page
+  // table, so that readers mostly wait on each other.
+  bool ParallelReadsHelp() const override { return path_ == MemoryPath::kProcessVm; }
   bool Write(TargetAddress address, const void* src, size_t length) override;
   std::optional<MemoryRegion> QueryRegion(TargetAddress address) override;
   // Reads the mappings once for the whole walk.

@@ -67,6 +67,9 @@ class CProcessHandle {
   virtual bool IsAlive() = 0;
   // Safe to call from several threads at once (a search reads in shares).
   virtual bool Read(TargetAddress address, void* dest, size_t length) = 0;
+  // Whether several threads reading at once read more than one does (a
+  // snapshot, which only reads, reads with one thread where they do not).
+  virtual bool ParallelReadsHelp() const { return true; }
   virtual bool Write(TargetAddress address, const void* src, size_t length) = 0;
   // The region that holds address; nullopt when the target cannot be queried.
   virtual std::optional<MemoryRegion> QueryRegion(TargetAddress address) = 0;

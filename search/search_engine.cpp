@@ -520,11 +520,20 @@ void CSearchEngine::TakeSnapshot(std::string_view startText, std::string_view en
   const SnapshotStop read = ReadSnapshot(runs);
   snapshotArena_.Trim();
   switch (read == SnapshotStop::kNone ? planned : read) {
-    case SnapshotStop::kNone: break;
-    case SnapshotStop::kLimit: ShowMessage(kMsgSnapshotLimit); break;
-    case SnapshotStop::kAllocation: ShowMessage(kMsgAllocationFailed); break;
-    case SnapshotStop::kReadFailure: ShowMessage(kMsgReadFailed); break;
-    case SnapshotStop::kStopped: ShowMessage(kMsgSnapshotStopped); break;
+    case SnapshotStop::kNone:
+      break;
+    case SnapshotStop::kLimit:
+      ShowMessage(kMsgSnapshotLimit);
+      break;
+    case SnapshotStop::kAllocation:
+      ShowMessage(kMsgAllocationFailed);
+      break;
+    case SnapshotStop::kReadFailure:
+      ShowMessage(kMsgReadFailed);
+      break;
+    case SnapshotStop::kStopped:
+      ShowMessage(kMsgSnapshotStopped);
+      break;
   }
   uint64_t total = 0;
   for (const CSnapshotBlock& block : snapshot_) total += block.size;
@@ -540,8 +549,8 @@ CSearchEngine::SnapshotStop CSearchEngine::PlanSnapshot(const std::vector<Region
       bool overLimit = false;
       uint32_t runBytes = 0;
       while (sizes.size() < kRunBlocks && offset + runBytes < region.length) {
-        const auto size =
-            static_cast<uint32_t>(std::min<uint64_t>(kBlockSize, region.length - offset - runBytes));
+        const auto size = static_cast<uint32_t>(
+            std::min<uint64_t>(kBlockSize, region.length - offset - runBytes));
         if (total + runBytes + size > snapshotLimit_) {
           overLimit = true;
           break;
@@ -584,13 +593,13 @@ size_t CSearchEngine::RunBlockCount(const std::vector<ReadPiece>& runs, size_t r
 
 // A run that cannot be read at once is read block by block, so that the
 // blocks before the first that fails are kept, as reading every block by
-// itself keeps them. Turns are handed out in address order and every turn
+// itself keeps them. Runs are handed out in address order and every run
 // taken is read to its end, so that what has been read when the work stops
 // is the start of the snapshot.
 CSearchEngine::SnapshotStop CSearchEngine::ReadSnapshot(const std::vector<ReadPiece>& runs) {
   const std::shared_ptr<CProcessHandle> target = target_;
   std::vector<std::atomic<size_t>> blocksRead(runs.size());
-  std::atomic<size_t> nextTurn{0};
+  std::atomic<size_t> nextRun{0};
   std::atomic<size_t> failedBlock{SIZE_MAX};
   const auto readRun = [&](size_t r) {
     const ReadPiece& run = runs[r];
@@ -603,7 +612,8 @@ CSearchEngine::SnapshotStop CSearchEngine::ReadSnapshot(const std::vector<ReadPi
       const CSnapshotBlock& block = snapshot_[run.group + b];
       if (!ReadFrom(target.get(), block.address, block.data.get(), block.size)) {
         size_t failed = failedBlock;
-        while (run.group + b < failed && !failedBlock.compare_exchange_weak(failed, run.group + b)) {
+        while (run.group + b < failed &&
+               !failedBlock.compare_exchange_weak(failed, run.group + b)) {
         }
         return false;
       }
@@ -625,16 +635,14 @@ CSearchEngine::SnapshotStop CSearchEngine::ReadSnapshot(const std::vector<ReadPi
     if (shownRuns > 0) showEnd(runs[shownRuns - 1].address + runs[shownRuns - 1].length);
   };
   StartWork(runs);
-  RunShares(ShareCount(runs), [&](size_t share) {
+  const size_t shares = target && target->ParallelReadsHelp() ? ShareCount(runs) : 1;
+  RunShares(shares, [&](size_t share) {
     const bool reporting = share == 0;
     while (!workStopped_ && failedBlock == SIZE_MAX) {
-      const size_t first = nextTurn++ * kRunsPerTurn;
-      for (size_t r = first; r < std::min(first + kRunsPerTurn, runs.size()); ++r) {
-        if (runs[r].group > failedBlock || !readRun(r)) return;
-        PieceDone(reporting, runs[r].length);
-        if (reporting) showProgress();
-      }
-      if (first >= runs.size()) return;
+      const size_t r = nextRun++;
+      if (r >= runs.size() || runs[r].group > failedBlock || !readRun(r)) return;
+      PieceDone(reporting, runs[r].length);
+      if (reporting) showProgress();
     }
   });
   size_t kept = 0;
@@ -829,7 +837,7 @@ std::vector<ReadPiece> CSearchEngine::SnapshotPieces() const {
     if (!pieces.empty()) {
       ReadPiece& last = pieces.back();
       const bool follows = last.address + last.length == block.address;
-      if (follows && i - last.group < kRunBlocks) {
+      if (follows && i - last.group < kPieceBlocks) {
         last.length += block.size;
         continue;
       }

@@ -150,15 +150,14 @@ class CSearchEngine {
   };
   // Why a snapshot ended before the end of its range.
   enum class SnapshotStop { kNone, kLimit, kAllocation, kReadFailure, kStopped };
-  static constexpr size_t kRunBlocks = 8;    // blocks read at once
-  static constexpr size_t kRunsPerTurn = 8;  // runs a share of a snapshot takes at once
+  static constexpr size_t kRunBlocks = 64;   // blocks a snapshot reads at once: about 2 MiB
+  static constexpr size_t kPieceBlocks = 8;  // blocks a snapshot search reads at once
   // Lays out the regions' blocks in the snapshot, each with its room, in runs
   // of up to kRunBlocks following blocks (a run's group is its first block),
   // up to the snapshot limit; why the layout ends early.
   SnapshotStop PlanSnapshot(const std::vector<Region>& regions, std::vector<ReadPiece>& runs);
-  // Reads the runs, the shares taking turns of following runs in address
-  // order, and keeps the blocks before the first that was not read; why it
-  // ended early.
+  // Reads the runs, the shares taking them in turn in address order, and
+  // keeps the blocks before the first that was not read; why it ended early.
   SnapshotStop ReadSnapshot(const std::vector<ReadPiece>& runs);
   // The snapshot blocks of run r.
   size_t RunBlockCount(const std::vector<ReadPiece>& runs, size_t r) const;

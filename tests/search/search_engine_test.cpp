@@ -167,22 +167,27 @@ TEST_F(SearchEngineTest, SnapshotLimitIsASettingAndLongWorkCanBeStopped) {
     calls.emplace_back(done, total);
     return done < kMiB;
   };
-  Snapshot(kData, kData + 12 * kMiB);
-  // What has been read when it stops is kept: the start of the range, block after block.
-  uint64_t kept = 0;
-  for (const CSnapshotBlock& block : search.Snapshot()) {
-    EXPECT_EQ(block.address, kData + kept);
-    kept += block.size;
+  for (const bool parallel : {true, false}) {  // read in shares, or by one reader
+    target.parallelReadsHelp = parallel;
+    calls.clear();
+    Snapshot(kData, kData + 12 * kMiB);
+    // What has been read when it stops is kept: the start of the range, block after block.
+    uint64_t kept = 0;
+    for (const CSnapshotBlock& block : search.Snapshot()) {
+      EXPECT_EQ(block.address, kData + kept);
+      kept += block.size;
+    }
+    EXPECT_GE(kept, kMiB);
+    EXPECT_LT(kept, 12 * kMiB);
+    EXPECT_EQ(TakeMessages(),
+              (std::vector<std::string>{"記憶を中断しました。",
+                                        std::to_string(kept) + " byte記憶しました。"}));
+    ASSERT_FALSE(calls.empty());
+    EXPECT_GE(calls.back().first, kMiB);
+    EXPECT_LE(calls.back().first, kept);
+    EXPECT_EQ(calls.back().second, uint64_t{12 * kMiB});
   }
-  EXPECT_GE(kept, kMiB);
-  EXPECT_LT(kept, 12 * kMiB);
-  EXPECT_EQ(TakeMessages(),
-            (std::vector<std::string>{"記憶を中断しました。",
-                                      std::to_string(kept) + " byte記憶しました。"}));
-  ASSERT_FALSE(calls.empty());
-  EXPECT_GE(calls.back().first, kMiB);
-  EXPECT_LE(calls.back().first, kept);
-  EXPECT_EQ(calls.back().second, uint64_t{12 * kMiB});
+  target.parallelReadsHelp = true;
 
   snapshotTaken = false;
   target.PokeValue<uint32_t>(kData + 11 * kMiB, 7);
@@ -200,9 +205,11 @@ TEST_F(SearchEngineTest, SnapshotLimitIsASettingAndLongWorkCanBeStopped) {
 // Several threads read a snapshot; together they keep exactly what one
 // reader keeps: the blocks before the first that cannot be read or that
 // would pass the limit, with their bytes, the same messages and the same end
-// shown last.
+// shown last. A target whose reads do not go faster from several threads is
+// read by one.
 TEST_F(SearchEngineTest, SharedSnapshotKeepsExactlyWhatOneReaderKeeps) {
-  const uint32_t regions[] = {kData, kData + 2 * kMiB, kData + 4 * kMiB};
+  constexpr uint32_t kRegion = 4 * kMiB;
+  const uint32_t regions[] = {kData, kData + 8 * kMiB, kData + 16 * kMiB};
   constexpr uint32_t kBlock = CSearchEngine::kBlockSize;
   struct Case {
     const char* name;
@@ -213,32 +220,41 @@ TEST_F(SearchEngineTest, SharedSnapshotKeepsExactlyWhatOneReaderKeeps) {
   };
   const std::vector<std::string> readFailed{"メモリ読み取りに失敗しました。"};
   const Case cases[] = {
-      {"all read", {}, 8 * kMiB, 3 * kMiB, {}},
-      {"first page fails", {0}, 8 * kMiB, 0, readFailed},
-      {"failure in the last region", {4 * kMiB + 700 * 1024}, 8 * kMiB, 2 * kMiB + 21 * kBlock,
+      {"all read", {}, 16 * kMiB, 3 * kRegion, {}},
+      {"first page fails", {0}, 16 * kMiB, 0, readFailed},
+      {"failure in the last region",
+       {16 * kMiB + 2560 * 1024},
+       16 * kMiB,
+       2 * kRegion + 80 * kBlock,
        readFailed},
-      {"failure past the limit", {4 * kMiB + 4096}, kMiB + kMiB / 2, kMiB + 16 * kBlock,
+      {"failure past the limit",
+       {16 * kMiB + 4096},
+       6 * kMiB,
+       kRegion + 64 * kBlock,
        {"最大記憶量を超えるので、中断します。"}},
   };
+  std::vector<uint32_t> values(kRegion / 4);
   std::vector<uint32_t> progress;
   search.snapshotProgress = [&](uint32_t end) { progress.push_back(end); };
   for (const Case& c : cases) {
     for (uint32_t base : regions) {
-      target.Unmap(base, kMiB);
-      target.Map(base, kMiB);
-      for (uint32_t at = 0; at < kMiB; at += 4) target.PokeValue<uint32_t>(base + at, base + at);
+      target.Unmap(base, kRegion);
+      target.Map(base, kRegion);
+      for (uint32_t i = 0; i < values.size(); ++i) values[i] = base + 4 * i;
+      target.Poke(base, values.data(), kRegion);
     }
     for (uint32_t offset : c.failing) target.FailReads(kData + offset, kPage);
     search.SetSnapshotLimit(c.limit);
-    for (size_t shares : {1, 2, 3, 4, 7}) {
+    for (const size_t shares : {1, 2, 3, 4, 7, 0}) {  // 0: a target that wants one reader
       const std::string what = std::string(c.name) + ", " + std::to_string(shares) + " shares";
-      search.SetShareCount(shares);
+      target.parallelReadsHelp = shares != 0;
+      search.SetShareCount(shares == 0 ? 4 : shares);
       progress.clear();
-      Snapshot(kData, kData + 5 * kMiB);
+      Snapshot(kData, kData + 20 * kMiB);
       uint64_t kept = 0;
       uint32_t next = kData;
       for (const CSnapshotBlock& block : search.Snapshot()) {
-        if ((next - kData) % (2 * kMiB) == kMiB) next += kMiB;  // the gap between regions
+        if ((next - kData) % (8 * kMiB) == kRegion) next += kRegion;  // the gap between regions
         ASSERT_EQ(block.address, next) << what;
         uint32_t last = 0;
         std::memcpy(&last, block.data.get() + block.size - 4, 4);
@@ -259,6 +275,7 @@ TEST_F(SearchEngineTest, SharedSnapshotKeepsExactlyWhatOneReaderKeeps) {
   }
   search.snapshotProgress = nullptr;
   search.SetShareCount(0);
+  target.parallelReadsHelp = true;
 }
 
 TEST_F(SearchEngineTest, SnapshotStopsAtAReadFailureKeepingTheBlocksBefore) {

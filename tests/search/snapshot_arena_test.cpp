@@ -45,7 +45,8 @@ TEST(SnapshotArenaTest, TrimKeepsOnlyThePiecesHeld) {
   kept[CSnapshotArena::kPieceBytes - 1] = 3;  // still mapped
   std::shared_ptr<uint8_t[]> next = arena.Take(16);
   ASSERT_TRUE(next);
-  const bool inside = next.get() >= kept.get() && next.get() < kept.get() + CSnapshotArena::kPieceBytes;
+  const bool inside =
+      next.get() >= kept.get() && next.get() < kept.get() + CSnapshotArena::kPieceBytes;
   EXPECT_FALSE(inside);
   next[0] = 4;
   EXPECT_EQ(kept[CSnapshotArena::kPieceBytes - 1], 3);

@@ -27,6 +27,7 @@ class CFakeHandle : public CProcessHandle {
   bool Read(TargetAddress address, void* dest, size_t length) override {
     return IsAlive() && target_->Read(address, dest, length);
   }
+  bool ParallelReadsHelp() const override { return target_->parallelReadsHelp; }
   bool Write(TargetAddress address, const void* src, size_t length) override {
     return IsAlive() && target_->Write(address, src, length);
   }

@@ -60,6 +60,7 @@ class CFakeTarget {
   // What its handles report as mapped (absolute addresses).
   std::vector<Mapping> mappings;
   bool alive = true;
+  bool parallelReadsHelp = true;  // what its handles say of reading from several threads
   // Calls of Read, successful or not; a search may read from several threads.
   std::atomic<int> readCount = 0;
   int writeCount = 0;  // calls of Write, successful or not
