@@ -21,6 +21,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -216,9 +217,32 @@ void BM_Snapshot8MiB(benchmark::State& state, Layout layout, Path path) {
   search.FreeSnapshot();
 }
 
+// The milliseconds one thread takes to read the snapshot's bytes once
+// (the fewest of a few passes).
+double SnapshotReadMs(const CSearchEngine& search) {
+  double fewest = 1e9;
+  for (int pass = 0; pass < 20; ++pass) {
+    const auto t0 = std::chrono::steady_clock::now();
+    uint64_t sum = 0;
+    for (const CSnapshotBlock& block : search.Snapshot()) {
+      const uint8_t* bytes = block.data.get();
+      for (uint32_t at = 0; at + 8 <= block.size; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + at, 8);
+        sum += word;
+      }
+    }
+    benchmark::DoNotOptimize(sum);
+    fewest = std::min(fewest, Seconds(std::chrono::steady_clock::now() - t0).count() * 1000);
+  }
+  return fewest;
+}
+
 // Against an 8 MiB snapshot of memory that has not changed: "違う" keeps
 // nothing, "前回と同じ" would keep too many; the float "増えた" compares
-// numerically.
+// numerically. A snapshot search reads the target and the snapshot:
+// "vs_both" sets it beside the raw read of the target's bytes and one read
+// of the snapshot's.
 void BM_SnapshotSearch8MiB(benchmark::State& state, Layout layout, Path path, int32_t width,
                            int32_t format, int32_t condition) {
   Attached& at = TheAttached(layout, path);
@@ -228,6 +252,8 @@ void BM_SnapshotSearch8MiB(benchmark::State& state, Layout layout, Path path, in
   const SearchParams params = at.Params(width, format, condition, std::nullopt, kSnapshotSize);
   TimeBesideRawRead(state, at, path, at.child.big, kSnapshotSize,
                     [&] { search.RunSearch(params, true, false); });
+  const double searchMs = state.counters["raw_ms"] * state.counters["vs_raw"];
+  state.counters["vs_both"] = searchMs / (state.counters["raw_ms"] + SnapshotReadMs(search));
   if (search.HitCount() != 0) state.SkipWithError("the unchanged memory gave hits");
   search.ResetHits();
   search.FreeSnapshot();

@@ -7,9 +7,13 @@
 //                 mapping above 4 GiB, beside the raw read of the same bytes
 //                 (process_vm_readv in 256 KiB pieces, as the search reads);
 //   Snapshot      a snapshot of 256 MiB above 4 GiB (記憶の上限 256 MB) beside
-//                 the raw read of the same bytes, with the memory it takes:
+//                 the raw read of the same bytes, the first one (Fresh) and
+//                 one taken again (Again), with the memory it takes:
 //                 mem_over_kept is the growth of this process's resident
-//                 memory over the bytes the snapshot keeps;
+//                 memory over the bytes the snapshot keeps. A fresh snapshot
+//                 waits for the kernel to clear the pages it is given;
+//                 on a virtual machine that hands freed memory back to its
+//                 host, also for the host to give them again;
 //   Formula       one run of a code whose line follows a chain with ptr[]
 //                 and mod[], beside a code whose line writes the same place
 //                 with mem[] of a fixed address.
@@ -177,16 +181,19 @@ uint64_t ResidentBytes() {
   return 0;
 }
 
-void BM_Snapshot(benchmark::State& state) {
+// fresh: the first snapshot since the search window opened, into memory new
+// to the program; else 記憶 once more, into the memory of the last snapshot.
+void BM_Snapshot(benchmark::State& state, bool fresh) {
   Game& game = TheGame();
   if (!game.ready) return state.SkipWithError("the game did not start or attach");
   CSearchEngine& search = game.engine.search;
   search.SetSnapshotLimit(kSnapshotBytes);
   const uint64_t big = game.process.Offered("big");
   double overKept = 0;
+  search.FreeSnapshot();
+  const uint64_t before = ResidentBytes();
   TimeBesideRawRead(state, game, {{big, kSnapshotBytes}}, [&] {
-    search.FreeSnapshot();
-    const uint64_t before = ResidentBytes();
+    if (fresh) search.FreeSnapshot();
     search.TakeSnapshot(Hex(big), Hex(big + kSnapshotBytes));
     uint64_t kept = 0;
     for (const CSnapshotBlock& block : search.Snapshot()) kept += block.size;
@@ -195,7 +202,8 @@ void BM_Snapshot(benchmark::State& state) {
   state.counters["mem_over_kept"] = overKept;
   search.FreeSnapshot();
 }
-BENCHMARK(BM_Snapshot)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Snapshot, Fresh, true)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Snapshot, Again, false)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 std::unique_ptr<CCode> CodeOf(const std::string& source) {
   CFormulaCompiler compiler;
