@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The memory search against a real child process whose values sit in
-// several regions around a page it cannot read, and change on request.
+// several regions around a page it cannot read, and change on request; read
+// by process id, and through the mem file (read by one thread).
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
 
 #include "engine/code_engine.h"
-#include "process/process_services.h"
+#include "process/linux_process_services.h"
 #include "search/search_engine.h"
 #include "tests/support/recording_ui_services.h"
 #include "tests/support/target_process.h"
@@ -23,7 +24,7 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
-class SearchRealProcessTest : public ::testing::Test {
+class SearchRealProcessTest : public ::testing::TestWithParam<MemoryPath> {
  protected:
   SearchRealProcessTest() {
     EXPECT_TRUE(child.Ready());
@@ -65,15 +66,15 @@ class SearchRealProcessTest : public ::testing::Test {
   }
 
   CTargetProcess child;
-  std::unique_ptr<CProcessServices> services = CreateSystemProcessServices();
+  CLinuxProcessServices services{LinuxMemoryAccess{GetParam()}};
   CRecordingUiServices ui;
-  CCodeEngine engine{*services, ui};
+  CCodeEngine engine{services, ui};
   CSearchEngine& search = engine.search;
   uint32_t values = 0;
   uint32_t far = 0;
 };
 
-TEST_F(SearchRealProcessTest, ValueSearchAndTwoNarrowingsFindExactlyTheChangedPlaces) {
+TEST_P(SearchRealProcessTest, ValueSearchAndTwoNarrowingsFindExactlyTheChangedPlaces) {
   ASSERT_NE(values, 0u);
   ASSERT_NE(far, 0u);
   std::vector<std::string> debug;
@@ -98,7 +99,7 @@ TEST_F(SearchRealProcessTest, ValueSearchAndTwoNarrowingsFindExactlyTheChangedPl
   EXPECT_EQ(rows[0].valueText, "123456787");
 }
 
-TEST_F(SearchRealProcessTest, SnapshotStopsAtTheUnreadablePageAndItsSearchSeesTheChanges) {
+TEST_P(SearchRealProcessTest, SnapshotStopsAtTheUnreadablePageAndItsSearchSeesTheChanges) {
   ASSERT_NE(far, 0u);
   search.TakeSnapshot(Hex(far), Hex(far + 4 * kPage));
   EXPECT_EQ(ui.messages, (std::vector<std::string>{"メモリ読み取りに失敗しました。",
@@ -115,5 +116,11 @@ TEST_F(SearchRealProcessTest, SnapshotStopsAtTheUnreadablePageAndItsSearchSeesTh
   EXPECT_EQ(search.Hits()[0].recorded, 987654321u + 5);
   EXPECT_EQ(search.Hits()[0].previous, 987654321u + 10);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, SearchRealProcessTest,
+                         ::testing::Values(MemoryPath::kProcessVm, MemoryPath::kDescriptor),
+                         [](const auto& info) {
+                           return info.param == MemoryPath::kProcessVm ? "ProcessVm" : "MemFile";
+                         });
 
 }  // namespace
