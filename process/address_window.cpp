@@ -64,7 +64,7 @@ MemoryRegion CAddressWindow::RegionAt(TargetAddress address, const MappingRange*
 std::optional<TargetAddress> ReadPointer(CProcessHandle& process, TargetAddress address) {
   const uint64_t base = process.WindowBase();
   uint8_t bytes[8] = {};
-  const size_t width = base == 0 ? 4 : 8;
+  const size_t width = std::min<size_t>(process.PointerWidth(), sizeof bytes);
   if (!process.Read(address, bytes, width)) return std::nullopt;
   uint64_t pointer = 0;
   for (size_t i = 0; i < width; ++i) pointer |= uint64_t{bytes[i]} << 8 * i;

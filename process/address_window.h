@@ -63,9 +63,10 @@ class CAddressWindow {
   uint64_t base_;
 };
 
-// The address that the pointer stored at address points to: a 32-bit value
-// on a target whose window starts at 0, else a 64-bit one. nullopt when the
-// pointer cannot be read.
+// The address that the pointer stored at address points to, read at the
+// target's pointer width: a 32-bit value on a 32-bit target, a 64-bit one on
+// a 64-bit target (a Windows program under wine64 has its window at 0 and
+// pointers above 4 GiB all the same). nullopt when it cannot be read.
 std::optional<TargetAddress> ReadPointer(CProcessHandle& process, TargetAddress address);
 
 // What the windows show of a target's window base, in UTF-8: "" for a

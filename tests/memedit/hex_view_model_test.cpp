@@ -542,6 +542,7 @@ TEST_F(HexViewModelTest, JumpsGoThereAndAreLoggedBeforeAndAfter) {
 TEST_F(HexViewModelTest, PointerJumpOnAWindowAboveFourGiBSubtractsTheBase) {
   constexpr uint64_t kBase = 0x5581A0C00000;
   game.windowBase = kBase;
+  game.pointerWidth = 8;
   const uint32_t at = kData + 0x40;
   struct Case {
     const char* what;
@@ -567,6 +568,25 @@ TEST_F(HexViewModelTest, PointerJumpOnAWindowAboveFourGiBSubtractsTheBase) {
       EXPECT_EQ(state.jumpLog.back().address, *c.to);
     }
   }
+  model.GoTo(kData + 3 * kPage - 4);  // only four readable bytes left
+  model.PointerJump();
+  EXPECT_EQ(model.Caret(), kData + 3 * kPage - 4);
+}
+
+// A 64-bit Windows program under wine64 has its window at 0 and 8-byte
+// pointers, some of them above 4 GiB (its image at 0x140000000): the jump
+// follows all 8 bytes. A 32-bit target's pointer is its first 4 bytes.
+TEST_F(HexViewModelTest, PointerJumpReadsThePointerAtTheTargetsWidth) {
+  const uint32_t at = kData + 0x40;
+  game.PokeValue<uint64_t>(at, 0x0000000140001000);
+  game.Map(0x140001000, kPage);
+  for (const uint8_t width : {8, 4}) {
+    game.pointerWidth = width;
+    model.GoTo(at);
+    model.PointerJump();
+    EXPECT_EQ(model.Caret(), width == 8 ? 0x140001000 : 0x40001000) << int{width};
+  }
+  game.pointerWidth = 8;
   model.GoTo(kData + 3 * kPage - 4);  // only four readable bytes left
   model.PointerJump();
   EXPECT_EQ(model.Caret(), kData + 3 * kPage - 4);
