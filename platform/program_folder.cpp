@@ -88,14 +88,18 @@ bool EnterProgramFolder() {
 ProgramFiles ChooseProgramFiles(const ProgramFolderFacts& facts, const UserFolders& user) {
   const std::string& folder = facts.folder;
   if (facts.writable && !facts.installed) {
-    return {folder + "/process.dat", folder + "/save", folder + "/Read Me.txt", folder,
-            folder + "/structfile.dat"};
+    return {folder + "/process.dat",    folder + "/save",
+            folder + "/Read Me.txt",    folder,
+            folder + "/structfile.dat", folder + "/snapshotlimit.dat"};
   }
   const std::string readMeFolder =
       facts.installed ? ParentFolder(folder) + "/" + kInstalledDataFolder : folder;
   return {user.config + "/" + kOwnFolderName + "/process.dat",
-          user.data + "/" + kOwnFolderName + "/save", readMeFolder + "/Read Me.txt", user.documents,
-          user.config + "/" + kOwnFolderName + "/structfile.dat"};
+          user.data + "/" + kOwnFolderName + "/save",
+          readMeFolder + "/Read Me.txt",
+          user.documents,
+          user.config + "/" + kOwnFolderName + "/structfile.dat",
+          user.config + "/" + kOwnFolderName + "/snapshotlimit.dat"};
 }
 
 ProgramFolderFacts RunningProgramFolderFacts() {

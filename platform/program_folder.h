@@ -32,11 +32,12 @@ struct UserFolders {
 
 // Where the program's own files are; every path absolute.
 struct ProgramFiles {
-  std::string exclusionList;  // "process.dat"
-  std::string saveFolder;     // the "save" folder of data save and load lines
-  std::string readMe;         // "Read Me.txt"
-  std::string dialogFolder;   // where the file dialogs start
-  std::string structFileMemory;  // "structfile.dat": the structure definition file last opened
+  std::string exclusionList;        // "process.dat"
+  std::string saveFolder;           // the "save" folder of data save and load lines
+  std::string readMe;               // "Read Me.txt"
+  std::string dialogFolder;         // where the file dialogs start
+  std::string structFileMemory;     // "structfile.dat": the structure definition file last opened
+  std::string snapshotLimitMemory;  // "snapshotlimit.dat": the snapshot limit last set
 };
 
 // An installation puts "Read Me.txt" here, relative to the folder that holds
@@ -45,7 +46,7 @@ inline constexpr char kInstalledDataFolder[] = "share/tavrel";
 
 // The decision: a program folder of its own that the user can write keeps
 // everything beside the executable; an installed program, or one in a folder
-// the user cannot write, keeps process.dat and structfile.dat in
+// the user cannot write, keeps process.dat, structfile.dat and snapshotlimit.dat in
 // <config>/tavrel, the save folder
 // in <data>/tavrel/save and starts its file dialogs in the documents folder.
 ProgramFiles ChooseProgramFiles(const ProgramFolderFacts& facts, const UserFolders& user);

@@ -7,6 +7,7 @@
 #include "platform/ui/font_scale.h"
 #include "platform/ui/program_font.h"
 #include "platform/ui/qt_japanese.h"
+#include "search/snapshot_limit_file.h"
 #include "shell/ui/about_dlg.h"
 #include "shell/ui/code_list_view.h"
 #include "shell/ui/main_frame.h"
@@ -35,6 +36,8 @@ constexpr int kMemEditHeight = 480;
 CMainApp::~CMainApp() = default;
 
 bool CMainApp::InitInstance(CCodeEngine& engine) {
+  snapshotLimitMemory_ =
+      std::make_unique<CSnapshotLimitMemory>(engine.search, OwnFiles().snapshotLimitMemory);
   mainFrame_ = std::make_unique<CMainFrame>(engine, memEditState_);
   QObject::connect(mainFrame_.get(), &CMainFrame::applicationCommand, mainFrame_.get(),
                    [this](int id) {
@@ -60,6 +63,7 @@ int CMainApp::Run() {
   // The memory editor goes with the main window.
   memEditFrame_.reset();
   mainFrame_.reset();
+  snapshotLimitMemory_.reset();
   return exitCode;
 }
 

@@ -10,6 +10,7 @@ class CCodeEngine;
 class CMainFrame;
 class CMemEditFrm;
 class CMemEditState;
+class CSnapshotLimitMemory;
 
 class CMainApp {
  public:
@@ -19,10 +20,12 @@ class CMainApp {
   CMainApp& operator=(const CMainApp&) = delete;
 
   // Creates the main window on the engine and the memory editor hidden at
-  // 640 x 480, then shows the main window.
+  // 640 x 480, then shows the main window. The snapshot limit of the last
+  // run is set again.
   bool InitInstance(CCodeEngine& engine);
   // Runs the event loop until the main window has closed, then destroys the
-  // main window while the engine still exists; returns the exit code.
+  // main window while the engine still exists and keeps a snapshot limit
+  // that was changed for the next run; returns the exit code.
   int Run();
 
   void OnAppAbout();
@@ -35,4 +38,5 @@ class CMainApp {
   CMemEditState& memEditState_;
   std::unique_ptr<CMainFrame> mainFrame_;
   std::unique_ptr<CMemEditFrm> memEditFrame_;
+  std::unique_ptr<CSnapshotLimitMemory> snapshotLimitMemory_;
 };

@@ -76,6 +76,7 @@ TEST(ProgramFiles, AWritableFolderOfItsOwnKeepsEverythingBesideTheProgram) {
   EXPECT_EQ(files.readMe, "/opt/games/tavrel/Read Me.txt");
   EXPECT_EQ(files.dialogFolder, "/opt/games/tavrel");
   EXPECT_EQ(files.structFileMemory, "/opt/games/tavrel/structfile.dat");
+  EXPECT_EQ(files.snapshotLimitMemory, "/opt/games/tavrel/snapshotlimit.dat");
 }
 
 TEST(ProgramFiles, OtherwiseTheUserFoldersHoldWhatTheProgramWrites) {
@@ -99,6 +100,7 @@ TEST(ProgramFiles, OtherwiseTheUserFoldersHoldWhatTheProgramWrites) {
     EXPECT_EQ(files.readMe, c.readMe);
     EXPECT_EQ(files.dialogFolder, "/home/ai/Documents");
     EXPECT_EQ(files.structFileMemory, "/home/ai/.config/tavrel/structfile.dat");
+    EXPECT_EQ(files.snapshotLimitMemory, "/home/ai/.config/tavrel/snapshotlimit.dat");
   }
 }
 
