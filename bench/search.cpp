@@ -34,6 +34,7 @@
 #include "process/process_services.h"
 #include "search/vector_scan.h"
 #include "tests/support/recording_ui_services.h"
+#include "tests/support/search_params.h"
 #include "tests/support/target_process.h"
 
 namespace {
@@ -44,12 +45,6 @@ constexpr uint32_t kPlanted = 0x1BADB002;
 constexpr int kPlantedCount = 64;
 constexpr uint32_t kSnapshotSize = 8 * kMiB;
 constexpr uint32_t kPage = 4096;
-
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%X", value);
-  return text;
-}
 
 enum class Layout { kSmallPages, kHugePages };
 const char* const kLayoutNames[] = {"4KiB", "huge"};
@@ -127,15 +122,8 @@ struct Attached {
   }
   SearchParams Params(int32_t width, int32_t format, int32_t condition,
                       std::optional<std::string> value, uint32_t length = kBigSize) const {
-    SearchParams params;
-    params.width = width;
-    params.format = format;
-    params.condition = condition;
-    params.valueGiven = value.has_value();
-    params.valueText = value.value_or("");
-    params.startText = Hex(child.big);
-    params.endText = Hex(child.big + length);
-    return params;
+    return RangeSearchParams(width, format, condition, std::move(value), child.big,
+                             uint64_t{child.big} + length);
   }
 
   Child& child;
@@ -209,7 +197,7 @@ void BM_Snapshot8MiB(benchmark::State& state, Layout layout, Path path) {
   if (!at.ready) return state.SkipWithError("the child did not start or attach");
   CSearchEngine& search = at.engine.search;
   TimeBesideRawRead(state, at, path, at.child.big, kSnapshotSize, [&] {
-    search.TakeSnapshot(Hex(at.child.big), Hex(at.child.big + kSnapshotSize));
+    search.TakeSnapshot(HexText(at.child.big), HexText(at.child.big + kSnapshotSize));
   });
   uint64_t total = 0;
   for (const CSnapshotBlock& block : search.Snapshot()) total += block.size;
@@ -248,7 +236,7 @@ void BM_SnapshotSearch8MiB(benchmark::State& state, Layout layout, Path path, in
   Attached& at = TheAttached(layout, path);
   if (!at.ready) return state.SkipWithError("the child did not start or attach");
   CSearchEngine& search = at.engine.search;
-  search.TakeSnapshot(Hex(at.child.big), Hex(at.child.big + kSnapshotSize));
+  search.TakeSnapshot(HexText(at.child.big), HexText(at.child.big + kSnapshotSize));
   const SearchParams params = at.Params(width, format, condition, std::nullopt, kSnapshotSize);
   TimeBesideRawRead(state, at, path, at.child.big, kSnapshotSize,
                     [&] { search.RunSearch(params, true, false); });
@@ -283,7 +271,7 @@ void BM_Narrow100001Hits(benchmark::State& state, Layout layout, Path path) {
 
 void RegisterSearches() {
   const ValueCase values[] = {
-      {"int32", 2, kFormatHex, Hex(kPlanted), kPlantedCount},
+      {"int32", 2, kFormatHex, HexText(kPlanted), kPlantedCount},
       {"int64", kWidth64, kFormatUnsigned, "1", -1},
       {"float", 2, kFormatFloat, "1.5", -1},
       {"double", kWidth64, kFormatFloat, "1.5", -1},

@@ -36,6 +36,7 @@
 #include "engine/formula_compiler.h"
 #include "process/linux_process_services.h"
 #include "tests/support/recording_ui_services.h"
+#include "tests/support/search_params.h"
 #include "tests/support/target_process.h"
 
 namespace {
@@ -49,12 +50,6 @@ constexpr uint64_t kSnapshotBytes = 256 * kMiB;
 constexpr size_t kRawPiece = 256 * 1024;
 
 using Seconds = std::chrono::duration<double>;
-
-std::string Hex(uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%lX", static_cast<unsigned long>(value));
-  return text;
-}
 
 struct Range {
   uint64_t start;
@@ -140,14 +135,7 @@ void TimeBesideRawRead(benchmark::State& state, Game& game, const std::vector<Ra
 }
 
 SearchParams ValueParams(uint64_t start, uint64_t end) {
-  SearchParams params;
-  params.width = 2;  // 32 bits
-  params.format = kFormatHex;
-  params.valueGiven = true;
-  params.valueText = "1BADB002";
-  params.startText = Hex(start);
-  params.endText = Hex(end);
-  return params;
+  return RangeSearchParams(kWidth32, kFormatHex, 0, "1BADB002", start, end);
 }
 
 void BM_ValueSearch(benchmark::State& state, bool spread) {
@@ -194,7 +182,7 @@ void BM_Snapshot(benchmark::State& state, bool fresh) {
   const uint64_t before = ResidentBytes();
   TimeBesideRawRead(state, game, {{big, kSnapshotBytes}}, [&] {
     if (fresh) search.FreeSnapshot();
-    search.TakeSnapshot(Hex(big), Hex(big + kSnapshotBytes));
+    search.TakeSnapshot(HexText(big), HexText(big + kSnapshotBytes));
     uint64_t kept = 0;
     for (const CSnapshotBlock& block : search.Snapshot()) kept += block.size;
     overKept = static_cast<double>(ResidentBytes() - before) / static_cast<double>(kept) - 1;

@@ -519,25 +519,26 @@ void CSearchEngine::TakeSnapshot(std::string_view startText, std::string_view en
   const SnapshotStop planned = PlanSnapshot(RegionsOf(startText, endText), runs);
   const SnapshotStop read = ReadSnapshot(runs);
   snapshotArena_.Trim();
-  switch (read == SnapshotStop::kNone ? planned : read) {
-    case SnapshotStop::kNone:
-      break;
-    case SnapshotStop::kLimit:
-      ShowMessage(kMsgSnapshotLimit);
-      break;
-    case SnapshotStop::kAllocation:
-      ShowMessage(kMsgAllocationFailed);
-      break;
-    case SnapshotStop::kReadFailure:
-      ShowMessage(kMsgReadFailed);
-      break;
-    case SnapshotStop::kStopped:
-      ShowMessage(kMsgSnapshotStopped);
-      break;
-  }
+  if (const char* why = StopMessage(read == SnapshotStop::kNone ? planned : read)) ShowMessage(why);
   uint64_t total = 0;
   for (const CSnapshotBlock& block : snapshot_) total += block.size;
   ShowMessage(Printf(kMsgSnapshotBytes, static_cast<unsigned long long>(total)));
+}
+
+const char* CSearchEngine::StopMessage(SnapshotStop stop) {
+  switch (stop) {
+    case SnapshotStop::kLimit:
+      return kMsgSnapshotLimit;
+    case SnapshotStop::kAllocation:
+      return kMsgAllocationFailed;
+    case SnapshotStop::kReadFailure:
+      return kMsgReadFailed;
+    case SnapshotStop::kStopped:
+      return kMsgSnapshotStopped;
+    case SnapshotStop::kNone:
+      break;
+  }
+  return nullptr;
 }
 
 CSearchEngine::SnapshotStop CSearchEngine::PlanSnapshot(const std::vector<Region>& regions,

@@ -150,6 +150,8 @@ class CSearchEngine {
   };
   // Why a snapshot ended before the end of its range.
   enum class SnapshotStop { kNone, kLimit, kAllocation, kReadFailure, kStopped };
+  // The message shown for it; nullptr for kNone.
+  static const char* StopMessage(SnapshotStop stop);
   static constexpr size_t kRunBlocks = 64;   // blocks a snapshot reads at once: about 2 MiB
   static constexpr size_t kPieceBlocks = 8;  // blocks a snapshot search reads at once
   // Lays out the regions' blocks in the snapshot, each with its room, in runs

@@ -17,8 +17,10 @@
 #include "pointerscan/pointer_scanner.h"
 #include "pointerscan/scan_control.h"
 #include "process/process_services.h"
+#include "tests/support/checked_read.h"
 #include "tests/support/reachable_share.h"
 #include "tests/support/recording_ui_services.h"
+#include "tests/support/search_params.h"
 #include "tests/support/target_process.h"
 
 namespace {
@@ -26,22 +28,10 @@ namespace {
 constexpr int32_t kDecreased = 3;
 const char* const kChained[] = {"mana", "power", "score"};
 
-std::string Hex(uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%lX", static_cast<unsigned long>(value));
-  return text;
-}
-
 class CPieGame : public CTargetProcess {
  public:
   CPieGame() : CTargetProcess({}, {}, TAVREL_PIE_GAME_PATH) {}
 };
-
-int32_t ReadInt32(CProcessHandle& handle, uint64_t address) {
-  int32_t value = -1;
-  EXPECT_TRUE(handle.Read(address, &value, sizeof value));
-  return value;
-}
 
 std::unique_ptr<CCode> FormulaCode(const std::string& source) {
   CFormulaCompiler compiler;
@@ -76,7 +66,8 @@ TEST(PieEndToEndTest, EveryKindOfPlaceIsFoundPinnedAcrossRestartsAndReached) {
   ASSERT_EQ(ui.messages.size(), 1u) << ui.messages[0];
   ASSERT_TRUE(game.Send("step"));
   std::shared_ptr<CProcessHandle> outside = services->OpenProcess(game.Pid());
-  for (int tries = 0; tries < 2000 && ReadInt32(*outside, game.Offered("lives")) == 7; ++tries) {
+  for (int tries = 0; tries < 2000 && ReadCheckedInt32(*outside, game.Offered("lives")) == 7;
+       ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   SearchParams params;
@@ -93,7 +84,7 @@ TEST(PieEndToEndTest, EveryKindOfPlaceIsFoundPinnedAcrossRestartsAndReached) {
   // A code for each value: the .bss one by mod[], the others from chains.
   std::vector<std::pair<const char*, std::unique_ptr<CCode>>> codes;
   codes.emplace_back(
-      "lives", FormulaCode("mem[mod[\"pie_game\"]+0x" + Hex(game.Offered("lives")) + "]=999;"));
+      "lives", FormulaCode("mem[mod[\"pie_game\"]+0x" + HexText(game.Offered("lives")) + "]=999;"));
   std::optional<TargetLayout> layout =
       ReadTargetLayout(game.Pid(), handle.WindowBase(), "PIE_GAME");
   ASSERT_TRUE(layout);
@@ -125,7 +116,7 @@ TEST(PieEndToEndTest, EveryKindOfPlaceIsFoundPinnedAcrossRestartsAndReached) {
     for (auto& [value, code] : codes) {
       engine.currentRow = 0;
       ASSERT_TRUE(engine.Run(*code)) << value;
-      EXPECT_EQ(ReadInt32(*reader, again.Offered(value)), 999) << value;
+      EXPECT_EQ(ReadCheckedInt32(*reader, again.Offered(value)), 999) << value;
     }
   }
 }

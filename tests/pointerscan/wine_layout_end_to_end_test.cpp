@@ -17,19 +17,15 @@
 #include "pointerscan/pointer_scanner.h"
 #include "pointerscan/scan_control.h"
 #include "process/process_services.h"
+#include "tests/support/checked_read.h"
 #include "tests/support/reachable_share.h"
 #include "tests/support/recording_ui_services.h"
+#include "tests/support/search_params.h"
 #include "tests/support/target_process.h"
 
 namespace {
 
 constexpr int32_t kDecreased = 3;
-
-std::string Hex(uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%lX", static_cast<unsigned long>(value));
-  return text;
-}
 
 class CWineGame : public CTargetProcess {
  public:
@@ -38,16 +34,11 @@ class CWineGame : public CTargetProcess {
                        TAVREL_WINE_GAME_PATH) {}
 };
 
-int32_t ReadInt32(CProcessHandle& handle, uint64_t address) {
-  int32_t value = -1;
-  EXPECT_TRUE(handle.Read(address, &value, sizeof value));
-  return value;
-}
-
 void StepAndWait(CWineGame& game, CProcessHandle& outside) {
-  const int32_t before = ReadInt32(outside, game.Offered("hp"));
+  const int32_t before = ReadCheckedInt32(outside, game.Offered("hp"));
   ASSERT_TRUE(game.Send("step"));
-  for (int tries = 0; tries < 2000 && ReadInt32(outside, game.Offered("hp")) == before; ++tries) {
+  for (int tries = 0; tries < 2000 && ReadCheckedInt32(outside, game.Offered("hp")) == before;
+       ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
@@ -76,7 +67,7 @@ TEST(WineLayoutEndToEndTest, FoundPinnedAcrossRestartsAndEveryWritableByteReache
   // 記憶 over all writable memory, then 減った after the game took its step.
   CSearchEngine& search = engine.search;
   search.SetSnapshotLimit(64 << 20);
-  search.TakeSnapshot(Hex(game.Offered("heap")), Hex(game.Offered("image") + 0x10000));
+  search.TakeSnapshot(HexText(game.Offered("heap")), HexText(game.Offered("image") + 0x10000));
   StepAndWait(game, *outside);
   SearchParams params;
   params.width = 2;
@@ -119,7 +110,7 @@ TEST(WineLayoutEndToEndTest, FoundPinnedAcrossRestartsAndEveryWritableByteReache
     engine.currentRow = 0;
     ASSERT_TRUE(engine.Run(*code));
     EXPECT_EQ(code->lastError, 0);
-    EXPECT_EQ(ReadInt32(*reader, again.Offered("hp")), 999);
+    EXPECT_EQ(ReadCheckedInt32(*reader, again.Offered("hp")), 999);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/code_engine.h"
 #include "process/linux_process_services.h"
 #include "search/search_engine.h"
+#include "tests/support/checked_read.h"
 #include "tests/support/line_builders.h"
 #include "tests/support/recording_ui_services.h"
 #include "tests/support/target_process.h"
@@ -41,12 +42,6 @@ std::vector<uint32_t> SearchGold(CCodeEngine& engine, uint32_t gold) {
   return hits;
 }
 
-int32_t ReadInt32(CProcessHandle& handle, uint32_t address) {
-  int32_t value = -1;
-  EXPECT_TRUE(handle.Read(address, &value, sizeof value));
-  return value;
-}
-
 class WindowBaseRealProcessTest : public ::testing::Test {
  protected:
   void TearDown() override { std::filesystem::remove(codeFile); }
@@ -66,7 +61,7 @@ TEST_F(WindowBaseRealProcessTest, WindowStartsAtTheExecutableAndSpansTheAddressS
   ASSERT_GE(game.Offered("base"), k4GiB);
   EXPECT_EQ(handle->WindowBase(), game.Offered("base"));
 
-  EXPECT_EQ(ReadInt32(*handle, game.Address("hp")), 100);
+  EXPECT_EQ(ReadCheckedInt32(*handle, game.Address("hp")), 100);
   std::optional<MemoryRegion> first = handle->QueryRegion(0);
   ASSERT_TRUE(first);
   EXPECT_EQ(first->base, 0u);
@@ -136,11 +131,11 @@ TEST_F(WindowBaseRealProcessTest, CodeFileAndSearchFindTheSameAddressesAfterARes
 
     std::shared_ptr<CProcessHandle> outside = services.OpenProcess(game.Pid());
     ASSERT_TRUE(outside);
-    EXPECT_EQ(ReadInt32(*outside, game.Address("hp")), 100);
+    EXPECT_EQ(ReadCheckedInt32(*outside, game.Address("hp")), 100);
     ASSERT_TRUE(engine.Run(*engine.codes[0]));
-    EXPECT_EQ(ReadInt32(*outside, game.Address("hp")), kPinnedHp);
+    EXPECT_EQ(ReadCheckedInt32(*outside, game.Address("hp")), kPinnedHp);
 
-    const uint32_t gold = static_cast<uint32_t>(ReadInt32(*outside, game.Address("gold")));
+    const uint32_t gold = static_cast<uint32_t>(ReadCheckedInt32(*outside, game.Address("gold")));
     EXPECT_EQ(SearchGold(engine, gold), std::vector<uint32_t>{game.Address("gold")});
   }
   EXPECT_EQ(ui.messages, (std::vector<std::string>{"1件ヒットしました。", "1件ヒットしました。"}));

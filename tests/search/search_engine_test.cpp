@@ -20,6 +20,7 @@
 #include "engine/code_engine.h"
 #include "tests/support/fake_process_services.h"
 #include "tests/support/recording_ui_services.h"
+#include "tests/support/search_params.h"
 
 namespace {
 
@@ -39,23 +40,9 @@ enum Condition {
   kBelow = 7,
 };
 
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%X", value);
-  return text;
-}
-
 SearchParams Params(int32_t width, int32_t format, int32_t condition,
                     std::optional<std::string> value = std::nullopt) {
-  SearchParams params;
-  params.width = width;
-  params.format = format;
-  params.condition = condition;
-  params.valueGiven = value.has_value();
-  params.valueText = value.value_or("");
-  params.startText = "10000";
-  params.endText = "3000000";
-  return params;
+  return RangeSearchParams(width, format, condition, std::move(value), 0x10000, 0x3000000);
 }
 
 class SearchEngineTest : public ::testing::Test {
@@ -67,7 +54,7 @@ class SearchEngineTest : public ::testing::Test {
 
   // Takes a snapshot of [start, end) as the search window would.
   void Snapshot(uint32_t start, uint32_t end) {
-    search.TakeSnapshot(Hex(start), Hex(end));
+    search.TakeSnapshot(HexText(start), HexText(end));
     snapshotTaken = true;
   }
   SearchOutcome Search(const SearchParams& params) {
@@ -192,8 +179,8 @@ TEST_F(SearchEngineTest, SnapshotLimitIsASettingAndLongWorkCanBeStopped) {
   snapshotTaken = false;
   target.PokeValue<uint32_t>(kData + 11 * kMiB, 7);
   SearchParams params = Params(kWidth32, kFormatSigned, kBecame, "7");
-  params.startText = Hex(kData);
-  params.endText = Hex(kData + 12 * kMiB);
+  params.startText = HexText(kData);
+  params.endText = HexText(kData + 12 * kMiB);
   EXPECT_EQ(Search(params), SearchOutcome::kCancelled);
   EXPECT_TRUE(search.Hits().empty());
   EXPECT_EQ(TakeMessages(), std::vector<std::string>{"サーチを中断しました。"});
@@ -606,8 +593,8 @@ TEST_F(SearchEngineTest, LargeReadsGiveThePageByPageResultsAroundAnUnreadablePag
   for (uint32_t at : planted) target.PokeValue<uint32_t>(at, 0xDEADBEEF);
   target.FailReads(kData + 100 * kPage, kPage);
   SearchParams params = Params(kWidth32, kFormatHex, kBecame, "DEADBEEF");
-  params.startText = Hex(kData);
-  params.endText = Hex(second + 2 * kPage);
+  params.startText = HexText(kData);
+  params.endText = HexText(second + 2 * kPage);
   Search(params);
   EXPECT_EQ(Live(),
             (std::vector<uint32_t>{planted[0], planted[1], planted[2], planted[3], planted[7]}));
@@ -745,7 +732,7 @@ TEST_F(SearchEngineTest, AFloatingPointValueFindsWhatRoundsToItAtTheTypedDecimal
       if (c.found[i]) expected.push_back(kData + 4 * i);
     }
     SearchParams params = Params(kWidth32, kFormatFloat, kBecame, c.typed);
-    params.endText = Hex(kData + 4 * c.floats.size());
+    params.endText = HexText(kData + 4 * c.floats.size());
     hitListActive = false;
     Search(params);
     EXPECT_EQ(Live(), expected) << c.typed;
@@ -755,7 +742,7 @@ TEST_F(SearchEngineTest, AFloatingPointValueFindsWhatRoundsToItAtTheTypedDecimal
                             std::nextafter(100.55, 1000.)};
   for (size_t i = 0; i < 4; ++i) target.PokeValue<double>(kData + 8 * i, doubles[i]);
   SearchParams params = Params(kWidth64, kFormatFloat, kBecame, "100.5");
-  params.endText = Hex(kData + 32);
+  params.endText = HexText(kData + 32);
   hitListActive = false;
   Search(params);
   EXPECT_EQ(Live(), (std::vector<uint32_t>{kData, kData + 16}));
@@ -794,8 +781,8 @@ TEST_F(SearchEngineTest, WideValuesStepByTheirWidthAndNeverRunPastAPageOrTheRang
   }
   // A double the range's end cuts is not taken.
   SearchParams params = Params(kWidth64, kFormatFloat, kBecame, "7.5");
-  params.startText = Hex(kData + 0x100);
-  params.endText = Hex(kData + 0x117);
+  params.startText = HexText(kData + 0x100);
+  params.endText = HexText(kData + 0x117);
   snapshotTaken = hitListActive = false;
   Search(params);
   EXPECT_TRUE(Live().empty());
@@ -1008,7 +995,7 @@ TEST_F(SearchEngineTest, VectorScansGiveExactlyTheScalarHits) {
           snapshotTaken = snapshot;
           for (SearchParams params : searches) {
             if (!snapshot && (params.condition != 0 || !params.valueGiven)) continue;
-            params.endText = Hex(kData + kSize - endCut);
+            params.endText = HexText(kData + kSize - endCut);
             const std::vector<SearchHit> reference = hitsWith(ScanKind::kScalar, params);
             for (ScanKind kind : kinds) {
               EXPECT_TRUE(same(hitsWith(kind, params), reference))
@@ -1063,8 +1050,8 @@ TEST_F(SearchEngineTest, SharedScansGiveExactlyWhatOneScanGives) {
       for (uint32_t at = 0; at < kMiB; at += c.every) target.PokeValue<uint8_t>(base + at, 3);
     }
     SearchParams params = Params(kWidth8, kFormatSigned, kBecame, "3");
-    params.startText = Hex(kData);
-    params.endText = Hex(kData + 5 * kMiB);
+    params.startText = HexText(kData);
+    params.endText = HexText(kData + 5 * kMiB);
     snapshotTaken = false;
     if (c.snapshot) {
       search.SetShareCount(1);

@@ -11,18 +11,13 @@
 #include "process/linux_process_services.h"
 #include "search/search_engine.h"
 #include "tests/support/recording_ui_services.h"
+#include "tests/support/search_params.h"
 #include "tests/support/target_process.h"
 
 namespace {
 
 constexpr uint32_t kPage = 4096;
 constexpr const char* kFirstValue = "123456789";
-
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%X", value);
-  return text;
-}
 
 class SearchRealProcessTest : public ::testing::TestWithParam<MemoryPath> {
  protected:
@@ -34,15 +29,8 @@ class SearchRealProcessTest : public ::testing::TestWithParam<MemoryPath> {
   }
 
   SearchParams Params(int32_t condition, std::optional<std::string> value) const {
-    SearchParams params;
-    params.width = 2;  // 32 bits
-    params.format = kFormatSigned;
-    params.condition = condition;
-    params.valueGiven = value.has_value();
-    params.valueText = value.value_or("");
-    params.startText = Hex(values);
-    params.endText = Hex(far + 4 * kPage);
-    return params;
+    return RangeSearchParams(kWidth32, kFormatSigned, condition, std::move(value), values,
+                             far + 4 * kPage);
   }
   // Asks the child to change its values and waits until it has.
   void Step() {
@@ -101,14 +89,14 @@ TEST_P(SearchRealProcessTest, ValueSearchAndTwoNarrowingsFindExactlyTheChangedPl
 
 TEST_P(SearchRealProcessTest, SnapshotStopsAtTheUnreadablePageAndItsSearchSeesTheChanges) {
   ASSERT_NE(far, 0u);
-  search.TakeSnapshot(Hex(far), Hex(far + 4 * kPage));
+  search.TakeSnapshot(HexText(far), HexText(far + 4 * kPage));
   EXPECT_EQ(ui.messages, (std::vector<std::string>{"メモリ読み取りに失敗しました。",
                                                    "8192 byte記憶しました。"}));
   Step();
   search.RunSearch(Params(1, std::nullopt), true, false);  // "違う"
   EXPECT_EQ(Live(), (std::vector<uint32_t>{far + 0x40, far + 0x44}));
 
-  search.TakeSnapshot(Hex(values), Hex(values + 2 * kPage));
+  search.TakeSnapshot(HexText(values), HexText(values + 2 * kPage));
   EXPECT_EQ(ui.messages.back(), "8192 byte記憶しました。");
   Step();
   search.RunSearch(Params(2, std::nullopt), true, false);  // "増えた"

@@ -11,17 +11,12 @@
 #include "process/process_services.h"
 #include "search/search_engine.h"
 #include "tests/support/recording_ui_services.h"
+#include "tests/support/search_params.h"
 #include "tests/support/target_process.h"
 
 namespace {
 
 constexpr int32_t kDecreased = 3;
-
-std::string Hex(uint64_t value) {
-  char text[24];
-  std::snprintf(text, sizeof text, "%lX", static_cast<unsigned long>(value));
-  return text;
-}
 
 class SearchWineLayoutTest : public ::testing::Test {
  protected:
@@ -31,15 +26,8 @@ class SearchWineLayoutTest : public ::testing::Test {
   }
 
   SearchParams Params(int32_t condition, std::optional<std::string> value) const {
-    SearchParams params;
-    params.width = 2;  // 32 bits
-    params.format = kFormatSigned;
-    params.condition = condition;
-    params.valueGiven = value.has_value();
-    params.valueText = value.value_or("");
-    params.startText = Hex(child.Offered("heap"));
-    params.endText = Hex(child.Offered("virtual") + (2 << 20));
-    return params;
+    return RangeSearchParams(kWidth32, kFormatSigned, condition, std::move(value),
+                             child.Offered("heap"), child.Offered("virtual") + (2 << 20));
   }
   int32_t Hp() {
     int32_t hp = 0;
@@ -93,8 +81,8 @@ TEST_F(SearchWineLayoutTest, ValuesAboveFourGiBAreFoundNarrowedAndRewritten) {
   const uint64_t gold = child.Offered("gold");
   ASSERT_GT(gold, uint64_t{1} << 32);
   SearchParams params = Params(0, "5000");
-  params.startText = Hex(child.Offered("image"));
-  params.endText = "0x" + Hex(child.Offered("image") + 0x10000);
+  params.startText = HexText(child.Offered("image"));
+  params.endText = "0x" + HexText(child.Offered("image") + 0x10000);
   ASSERT_EQ(search.RunSearch(params, false, false), SearchOutcome::kFirstSearch);
   EXPECT_EQ(Live(), std::vector<uint64_t>{gold});
   Step();
@@ -102,7 +90,7 @@ TEST_F(SearchWineLayoutTest, ValuesAboveFourGiBAreFoundNarrowedAndRewritten) {
   EXPECT_EQ(Live(), std::vector<uint64_t>{gold});
   const std::vector<HitRow> rows = search.RefreshListedHits(kFormatSigned);
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].addressText, Hex(gold));
+  EXPECT_EQ(rows[0].addressText, HexText(gold));
   EXPECT_EQ(rows[0].valueText, "4997");
   ASSERT_TRUE(search.WriteValue(gold, 99999));
   int32_t now = 0;

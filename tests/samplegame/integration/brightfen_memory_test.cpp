@@ -11,6 +11,7 @@
 
 #include "process/process_services.h"
 #include "tests/support/brightfen_process.h"
+#include "tests/support/checked_read.h"
 
 namespace {
 
@@ -30,12 +31,6 @@ std::optional<uint32_t> FindTheRecord(CProcessServices& services, CProcessHandle
   return std::nullopt;
 }
 
-int32_t ReadInt32(CProcessHandle& target, uint32_t address) {
-  int32_t value = -1;
-  EXPECT_TRUE(target.Read(address, &value, sizeof value));
-  return value;
-}
-
 class BrightfenMemoryTest : public testing::Test {
  protected:
   std::unique_ptr<CProcessServices> services_ = CreateSystemProcessServices();
@@ -51,16 +46,16 @@ TEST_F(BrightfenMemoryTest, HpPinnedAtZeroStaysZeroWhileExperienceMovesOn) {
 
   const int32_t zero = 0;
   ASSERT_TRUE(target->Write(*record + kBrightfenHpOffset, &zero, sizeof zero));
-  const int32_t experience = ReadInt32(*target, *record + kBrightfenExperienceOffset);
+  const int32_t experience = ReadCheckedInt32(*target, *record + kBrightfenExperienceOffset);
 
   // Three ticks are a second and a half; give a loaded machine more.
   const auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (ReadInt32(*target, *record + kBrightfenExperienceOffset) < experience + 3 &&
+  while (ReadCheckedInt32(*target, *record + kBrightfenExperienceOffset) < experience + 3 &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(100ms);
   }
-  EXPECT_GE(ReadInt32(*target, *record + kBrightfenExperienceOffset), experience + 3);
-  EXPECT_EQ(ReadInt32(*target, *record + kBrightfenHpOffset), 0);
+  EXPECT_GE(ReadCheckedInt32(*target, *record + kBrightfenExperienceOffset), experience + 3);
+  EXPECT_EQ(ReadCheckedInt32(*target, *record + kBrightfenHpOffset), 0);
   EXPECT_TRUE(target->IsAlive());
 }
 

@@ -51,6 +51,7 @@
 #include "tests/shell/code_builder.h"
 #include "tests/support/brightfen_process.h"
 #include "tests/support/recording_ui_services.h"
+#include "tests/support/search_params.h"
 #include "tests/support/ui/pinned_value.h"
 #include "tests/support/ui/process_selection.h"
 #include "tests/support/ui/status_bar_text.h"
@@ -130,12 +131,6 @@ bool WaitForTick(CProcessHandle& game, uint32_t experience) {
   return QTest::qWaitFor([&] { return ReadInt32(game, experience) != before; }, 5000);
 }
 
-std::string Hex(uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%X", value);
-  return text;
-}
-
 TEST_F(BrightfenTest, SearchFindsHpAsItFallsAndRewritesIt) {
   const uint32_t hp = record + kBrightfenHpOffset;
   const uint32_t experience = record + kBrightfenExperienceOffset;
@@ -146,9 +141,10 @@ TEST_F(BrightfenTest, SearchFindsHpAsItFallsAndRewritesIt) {
 
   // A snapshot from the page that holds the record to just past it.
   const uint32_t start = record - record % 0x1000;
-  ControlOf<QLineEdit>(search, CSearchDlg::kIdStart)->setText(QString::fromStdString(Hex(start)));
+  ControlOf<QLineEdit>(search, CSearchDlg::kIdStart)
+      ->setText(QString::fromStdString(HexText(start)));
   ControlOf<QLineEdit>(search, CSearchDlg::kIdEnd)
-      ->setText(QString::fromStdString(Hex(record + kBrightfenRecordSize)));
+      ->setText(QString::fromStdString(HexText(record + kBrightfenRecordSize)));
   ControlOf<QPushButton>(search, CSearchDlg::kIdSnapshot)->click();
   ASSERT_EQ(ui.messages,
             std::vector<std::string>{std::to_string(record + kBrightfenRecordSize - start) +
@@ -160,7 +156,7 @@ TEST_F(BrightfenTest, SearchFindsHpAsItFallsAndRewritesIt) {
   ASSERT_FALSE(ControlOf<QCheckBox>(search, CSearchDlg::kIdValueGiven)->isChecked());
   ControlOf<QComboBox>(search, CSearchDlg::kIdCondition)->setCurrentIndex(3);
   QTableWidget* hits = search->HitList();
-  const QString hpText = QString::fromStdString(Hex(hp)).rightJustified(8, '0');
+  const QString hpText = QString::fromStdString(HexText(hp)).rightJustified(8, '0');
   int hpRow = -1;
   for (int round = 0; round < 4 && (round == 0 || hits->rowCount() > 1); ++round) {
     ASSERT_TRUE(WaitForTick(*outside, experience));
@@ -242,7 +238,7 @@ TEST_F(BrightfenTest, NamedMarkOnHpSurvivesSaveNewListAndOpen) {
   const QPoint inHexView(hexView.width() / 2, 40);
   QTest::mouseClick(&hexView, Qt::LeftButton, {}, inHexView);
   ASSERT_EQ(memEdit.ActivePane(), &hexView);
-  TypeIntoValueInput(QString::fromStdString(Hex(hp)));
+  TypeIntoValueInput(QString::fromStdString(HexText(hp)));
   QTest::keyClick(&hexView, Qt::Key_J, Qt::ControlModifier);
   EXPECT_EQ(hexView.CaretAddress(), hp);
   EXPECT_EQ(memEditState.jumpLog.size(), 2u);
@@ -350,7 +346,8 @@ TEST_F(BrightfenTest, PracticeWalkThroughOfTheReadMe) {
     ControlOf<QPushButton>(search, CSearchDlg::kIdSearch)->click();
   }
   ASSERT_EQ(hits->rowCount(), 1);
-  EXPECT_EQ(hits->item(0, 0)->text().toStdString(), Hex(hp).insert(0, 8 - Hex(hp).size(), '0'));
+  EXPECT_EQ(hits->item(0, 0)->text().toStdString(),
+            HexText(hp).insert(0, 8 - HexText(hp).size(), '0'));
   EXPECT_EQ(QFontInfo(search->font()).family(), "IPAGothic") << "the font users see";
   Screenshot(*search, "practice-search");
 
@@ -392,7 +389,7 @@ TEST_F(BrightfenTest, PracticeWalkThroughOfTheReadMe) {
   memEdit.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&memEdit));
   hexView.setFocus();
-  TypeIntoValueInput(QString::fromStdString(Hex(hp - 4)));
+  TypeIntoValueInput(QString::fromStdString(HexText(hp - 4)));
   QTest::keyClick(&hexView, Qt::Key_J, Qt::ControlModifier);
   EXPECT_EQ(hexView.CaretAddress(), record);
   memEdit.activateWindow();
