@@ -176,9 +176,16 @@ bool CLinuxProcessHandle::ReadFromMemFile(uint64_t address, void* dest, size_t l
   if (length == 0) return true;
   if (!MappingsReadable(address, length)) return false;
   char* bytes = static_cast<char*>(dest);
+  // The kernel reads the mem file a page's length at a time from the offset
+  // asked: from inside a page, every such step takes two pages. Reading up
+  // to the first page boundary by itself keeps the rest to one page a step.
+  const uint64_t pageSize = SystemPageSize();
+  const size_t head =
+      static_cast<size_t>(std::min<uint64_t>(length, (pageSize - address % pageSize) % pageSize));
   size_t done = 0;
   while (done < length) {
-    ssize_t got = pread(memFd_, bytes + done, length - done, static_cast<off_t>(address + done));
+    const size_t step = done < head ? head - done : length - done;
+    ssize_t got = pread(memFd_, bytes + done, step, static_cast<off_t>(address + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return false;
     done += static_cast<size_t>(got);

@@ -83,6 +83,11 @@ TEST_P(LinuxProcessServicesTest, ReadsThePatternAcrossPages) {
   ASSERT_TRUE(handle->Read(target.Address("pattern"), bytes.data(), bytes.size()));
   EXPECT_EQ(bytes, Pattern(3 * page));
 
+  // From inside a page to inside another, the pages between read whole.
+  std::vector<uint8_t> inside(2 * page + 50);
+  ASSERT_TRUE(handle->Read(target.Address("pattern") + 100, inside.data(), inside.size()));
+  EXPECT_TRUE(std::equal(inside.begin(), inside.end(), bytes.begin() + 100));
+
   uint32_t value = 0;
   ASSERT_TRUE(handle->Read(target.Address("region") + page - 2, &value, sizeof value));
   EXPECT_EQ(value, CTargetProcess::PatternByte(page - 2) |
