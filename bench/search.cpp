@@ -32,6 +32,7 @@
 #include "engine/code_engine.h"
 #include "process/linux_process_services.h"
 #include "process/process_services.h"
+#include "search/read_buffer.h"
 #include "search/vector_scan.h"
 #include "tests/support/recording_ui_services.h"
 #include "tests/support/search_params.h"
@@ -78,21 +79,23 @@ struct Child {
     }
     return 0;
   }
-  // Reads [address, address + length) in 256 KiB pieces as the path's raw call.
-  bool RawRead(Path path, uint32_t address, uint64_t length, std::vector<uint8_t>& buffer) const {
-    buffer.resize(kRawPiece);
+  // Reads [address, address + length) in 256 KiB pieces as the path's raw
+  // call, each into the place the kernel copies it fastest.
+  bool RawRead(Path path, uint32_t address, uint64_t length, CReadBuffer& buffer) const {
+    buffer.Reserve(kRawPiece);
     for (uint64_t offset = 0; offset < length; offset += kRawPiece) {
       const size_t piece = std::min<uint64_t>(kRawPiece, length - offset);
+      uint8_t* room = buffer.For(address + offset);
       ssize_t got;
       if (path == Path::kProcessVm) {
-        iovec local{buffer.data(), piece};
+        iovec local{room, piece};
         iovec remote{reinterpret_cast<void*>(uintptr_t{address} + offset), piece};
         got = process_vm_readv(static_cast<pid_t>(process.Pid()), &local, 1, &remote, 1, 0);
       } else {
-        got = pread(memFd, buffer.data(), piece, static_cast<off_t>(address + offset));
+        got = pread(memFd, room, piece, static_cast<off_t>(address + offset));
       }
       if (got != static_cast<ssize_t>(piece)) return false;
-      benchmark::DoNotOptimize(buffer.data());
+      benchmark::DoNotOptimize(room);
     }
     return true;
   }
@@ -147,7 +150,7 @@ using Seconds = std::chrono::duration<double>;
 template <typename Work>
 void TimeBesideRawRead(benchmark::State& state, Attached& at, Path path, uint32_t address,
                        uint64_t length, Work work) {
-  std::vector<uint8_t> buffer;
+  CReadBuffer buffer;
   Seconds raw{};
   Seconds searched{};
   for (auto _ : state) {

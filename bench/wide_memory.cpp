@@ -35,6 +35,7 @@
 #include "engine/code_engine.h"
 #include "engine/formula_compiler.h"
 #include "process/linux_process_services.h"
+#include "search/read_buffer.h"
 #include "tests/support/recording_ui_services.h"
 #include "tests/support/search_params.h"
 #include "tests/support/target_process.h"
@@ -73,19 +74,21 @@ struct Game {
       spread.push_back({first + index * (length + kPage), length});
     }
   }
-  // Reads the ranges in 256 KiB pieces; false when a read fails.
-  bool RawRead(const std::vector<Range>& ranges, std::vector<uint8_t>& buffer) const {
-    buffer.resize(kRawPiece);
+  // Reads the ranges in 256 KiB pieces, each into the place the kernel
+  // copies it fastest; false when a read fails.
+  bool RawRead(const std::vector<Range>& ranges, CReadBuffer& buffer) const {
+    buffer.Reserve(kRawPiece);
     for (const Range& range : ranges) {
       for (uint64_t offset = 0; offset < range.length; offset += kRawPiece) {
         const size_t piece = std::min<uint64_t>(kRawPiece, range.length - offset);
-        iovec local{buffer.data(), piece};
+        uint8_t* room = buffer.For(range.start + offset);
+        iovec local{room, piece};
         iovec remote{reinterpret_cast<void*>(range.start + offset), piece};
         if (process_vm_readv(static_cast<pid_t>(process.Pid()), &local, 1, &remote, 1, 0) !=
             static_cast<ssize_t>(piece)) {
           return false;
         }
-        benchmark::DoNotOptimize(buffer.data());
+        benchmark::DoNotOptimize(room);
       }
     }
     return true;
@@ -114,7 +117,7 @@ uint64_t TotalBytes(const std::vector<Range>& ranges) {
 template <typename Work>
 void TimeBesideRawRead(benchmark::State& state, Game& game, const std::vector<Range>& ranges,
                        Work work) {
-  std::vector<uint8_t> buffer;
+  CReadBuffer buffer;
   Seconds raw{};
   Seconds worked{};
   for (auto _ : state) {

@@ -560,11 +560,11 @@ CSearchEngine::SnapshotStop CSearchEngine::PlanSnapshot(const std::vector<Region
         runBytes += size;
       }
       if (runBytes > 0) {
-        std::shared_ptr<uint8_t[]> room = snapshotArena_.Take(runBytes);
+        const TargetAddress first = region.base + offset;
+        std::shared_ptr<uint8_t[]> room = snapshotArena_.Take(runBytes, first);
         if (!room) return SnapshotStop::kAllocation;
         const size_t runCount = runs.size();
         const size_t blockCount = snapshot_.size();
-        const TargetAddress first = region.base + offset;
         try {
           runs.push_back({first, runBytes, static_cast<uint32_t>(blockCount)});
           uint32_t at = 0;
@@ -742,10 +742,10 @@ std::vector<CSearchEngine::ShareResult> CSearchEngine::ScanInShares(
   if (shareBuffers_.size() < ranges.size()) shareBuffers_.resize(ranges.size());
   std::vector<ShareResult> results(ranges.size());
   RunShares(ranges.size(), [&](size_t share) {
-    std::vector<uint8_t>& buffer = shareBuffers_[share];
-    if (buffer.size() < longest) buffer.resize(longest);
+    CReadBuffer& buffer = shareBuffers_[share];
+    buffer.Reserve(longest);
     results[share].hits.reserve(kInitialHitCapacity);
-    scanShare(ranges[share], buffer.data(), results[share]);
+    scanShare(ranges[share], buffer, results[share]);
   });
   return results;
 }
@@ -775,11 +775,12 @@ bool CSearchEngine::ScanRegionsForValue(const std::vector<Region>& regions, cons
                                         uint32_t step) {
   const std::vector<ReadPiece> pieces = ValueSearchPieces(regions);
   const std::shared_ptr<CProcessHandle> target = target_;
-  const auto scanShare = [&](ShareRange range, uint8_t* buffer, ShareResult& result) {
+  const auto scanShare = [&](ShareRange range, CReadBuffer& room, ShareResult& result) {
     for (size_t i = range.begin; i < range.end; ++i) {
       const ReadPiece& piece = pieces[i];
       if (!PieceDone(range.begin == 0, piece.length)) return;
       if (result.lastFailedGroup == piece.group) continue;
+      uint8_t* buffer = room.For(piece.address);
       const uint32_t read = ReadUpToFailure(target.get(), piece, buffer, pageSize_);
       const Region& region = regions[piece.group];
       const uint64_t end = region.base + region.length;
@@ -860,10 +861,11 @@ void CSearchEngine::RunSnapshotSearch(const SearchParams& params) {
     WithTypedCondition<T>(params, params.width, [&](const auto& test) {
       // A piece that cannot be read at once is read block by block, so that
       // a failure costs only the blocks that fail.
-      const auto scanShare = [&](ShareRange range, uint8_t* now, ShareResult& result) {
+      const auto scanShare = [&](ShareRange range, CReadBuffer& room, ShareResult& result) {
         for (size_t p = range.begin; p < range.end; ++p) {
           const ReadPiece& piece = pieces[p];
           if (!PieceDone(range.begin == 0, piece.length)) return;
+          uint8_t* now = room.For(piece.address);
           const bool whole = ReadFrom(target.get(), piece.address, now, piece.length);
           for (uint32_t b = piece.group, offset = 0; offset < piece.length; ++b) {
             const CSnapshotBlock& block = snapshot_[b];
@@ -896,7 +898,7 @@ void CSearchEngine::RunSnapshotSearch(const SearchParams& params) {
 // page by itself gives.
 template <typename T, typename Keep>
 void CSearchEngine::NarrowHits(Keep keep) {
-  uint8_t* buffer = readBuffer_.data();
+  uint8_t* buffer = readBuffer_.For(0);  // the reads start at page boundaries
   const size_t count = hits_.size();
   for (size_t i = 0; i < count;) {
     if (hits_[i].address == 0) {
@@ -953,7 +955,7 @@ uint64_t CSearchEngine::HitPagesEnd(size_t i, uint64_t first) const {
 }
 
 void CSearchEngine::RunNarrowingSearch(const SearchParams& params) {
-  readBuffer_.resize(kLargeReadSize + pageSize_);
+  readBuffer_.Reserve(kLargeReadSize + pageSize_);
   // The hit list's width and type stay; the format's sign is the one asked for.
   WithValueType(hitWidth_, hitFormat_, params.format == kFormatSigned, [&](auto zero) {
     using T = decltype(zero);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "process/target_address.h"
+#include "search/read_buffer.h"
 #include "search/scan_shares.h"
 #include "search/snapshot_arena.h"
 #include "search/snapshot_block.h"
@@ -215,13 +216,13 @@ class CSearchEngine {
   std::vector<SearchHit> hits_;
   int32_t hitWidth_ = 0;
   int32_t hitFormat_ = kFormatSigned;
-  std::vector<uint8_t> readBuffer_;  // narrowing reads pieces of the target here
+  CReadBuffer readBuffer_;  // narrowing reads pieces of the target here
   uint64_t snapshotLimit_ = kDefaultSnapshotLimit;
   std::atomic<uint64_t> workDone_{0};
   uint64_t workTotal_ = 0;
   std::atomic<bool> workStopped_{false};
   // One for each share of a scan, kept, so that their pages stay there.
-  std::vector<std::vector<uint8_t>> shareBuffers_;
+  std::vector<CReadBuffer> shareBuffers_;
   ScanKind scanKind_ = BestScanKind();
   size_t shareCount_ = 0;  // 0: as the scan's size asks
 };

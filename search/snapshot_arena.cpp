@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "search/read_buffer.h"
+
 namespace {
 
 std::shared_ptr<uint8_t[]> MapPiece(size_t bytes) {
@@ -17,18 +19,24 @@ std::shared_ptr<uint8_t[]> MapPiece(size_t bytes) {
 
 }  // namespace
 
-std::shared_ptr<uint8_t[]> CSnapshotArena::Take(size_t bytes) {
-  while (current_ < pieces_.size() && pieces_[current_].bytes - used_ < bytes) {
+// Pieces start at a page, so an offset into a piece lies in its cache line
+// as the room does.
+std::shared_ptr<uint8_t[]> CSnapshotArena::Take(size_t bytes, uint64_t address) {
+  const auto start = [&](size_t used) {
+    return used + static_cast<size_t>((address - used) % CReadBuffer::kLineBytes);
+  };
+  while (current_ < pieces_.size() && start(used_) + bytes > pieces_[current_].bytes) {
     ++current_;
     used_ = 0;
   }
   if (current_ == pieces_.size()) {
-    const size_t pieceBytes = std::max(bytes, kPieceBytes);
+    const size_t pieceBytes = std::max(bytes + CReadBuffer::kLineBytes, kPieceBytes);
     std::shared_ptr<uint8_t[]> memory = MapPiece(pieceBytes);
     if (!memory) return nullptr;
     pieces_.push_back({std::move(memory), pieceBytes});
     used_ = 0;
   }
+  used_ = start(used_);
   std::shared_ptr<uint8_t[]> room(pieces_[current_].memory, pieces_[current_].memory.get() + used_);
   used_ += bytes;
   return room;

@@ -16,8 +16,11 @@ class CSnapshotArena {
  public:
   static constexpr size_t kPieceBytes = 32 << 20;
 
-  // bytes of room that follow each other; nullptr when no memory can be had.
-  std::shared_ptr<uint8_t[]> Take(size_t bytes);
+  // bytes of room that follow each other, for the bytes at address: the room
+  // lies as far into a cache line as the address (see CReadBuffer), right
+  // after the room taken before when that lies so. nullptr when no memory
+  // can be had.
+  std::shared_ptr<uint8_t[]> Take(size_t bytes, uint64_t address);
   // Hands out the pieces from the start again, keeping those that nothing
   // else holds any more.
   void Rewind();
