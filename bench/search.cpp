@@ -18,21 +18,26 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "engine/code_engine.h"
 #include "process/linux_process_services.h"
 #include "process/process_services.h"
 #include "search/read_buffer.h"
+#include "search/scan_shares.h"
 #include "search/vector_scan.h"
 #include "tests/support/recording_ui_services.h"
 #include "tests/support/search_params.h"
@@ -80,8 +85,10 @@ struct Child {
     return 0;
   }
   // Reads [address, address + length) in 256 KiB pieces as the path's raw
-  // call, each into the place the kernel copies it fastest.
-  bool RawRead(Path path, uint32_t address, uint64_t length, CReadBuffer& buffer) const {
+  // call, each into the place the kernel copies it fastest, and hands each
+  // piece to take(offset, bytes, length).
+  template <typename Take>
+  bool RawRead(Path path, uint32_t address, uint64_t length, CReadBuffer& buffer, Take take) const {
     buffer.Reserve(kRawPiece);
     for (uint64_t offset = 0; offset < length; offset += kRawPiece) {
       const size_t piece = std::min<uint64_t>(kRawPiece, length - offset);
@@ -95,9 +102,13 @@ struct Child {
         got = pread(memFd, room, piece, static_cast<off_t>(address + offset));
       }
       if (got != static_cast<ssize_t>(piece)) return false;
-      benchmark::DoNotOptimize(room);
+      take(offset, room, piece);
     }
     return true;
+  }
+  bool RawRead(Path path, uint32_t address, uint64_t length, CReadBuffer& buffer) const {
+    return RawRead(path, address, length, buffer,
+                   [](uint64_t, uint8_t* room, size_t) { benchmark::DoNotOptimize(room); });
   }
 
   static constexpr size_t kRawPiece = 256 << 10;
@@ -146,13 +157,16 @@ Attached& TheAttached(Layout layout, Path path) {
 using Seconds = std::chrono::duration<double>;
 
 // Runs work in each iteration beside the raw read of [address, address +
-// length), each timed by itself, and reports the ratio of their sums.
-template <typename Work>
+// length), each timed by itself, and reports the ratio of their sums. A
+// floor, when given, is timed in the same iterations too: "vs_floor" sets
+// the work beside it.
+template <typename Work, typename Floor = std::nullptr_t>
 void TimeBesideRawRead(benchmark::State& state, Attached& at, Path path, uint32_t address,
-                       uint64_t length, Work work) {
+                       uint64_t length, Work work, Floor floor = nullptr) {
   CReadBuffer buffer;
   Seconds raw{};
   Seconds searched{};
+  Seconds floored{};
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     if (!at.child.RawRead(path, address, length, buffer)) {
@@ -165,10 +179,18 @@ void TimeBesideRawRead(benchmark::State& state, Attached& at, Path path, uint32_
     raw += t1 - t0;
     searched += t2 - t1;
     state.SetIterationTime(Seconds(t2 - t1).count());
+    if constexpr (!std::is_null_pointer_v<Floor>) {
+      if (!floor()) {
+        state.SkipWithError("the floor's read failed or found a change");
+        return;
+      }
+      floored += std::chrono::steady_clock::now() - t2;
+    }
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters["raw_ms"] = raw.count() * 1000 / n;
   state.counters["vs_raw"] = searched / raw;
+  if (floored.count() > 0) state.counters["vs_floor"] = searched / floored;
   state.counters["huge_kB"] = static_cast<double>(at.child.hugeKiB);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * length));
   at.ui.messages.clear();
@@ -229,11 +251,61 @@ double SnapshotReadMs(const CSearchEngine& search) {
   return fewest;
 }
 
+// The least a search against the snapshot can do: as many threads as the
+// search uses each read their share of the target as the raw read does and
+// compare it with the snapshot's bytes by memcmp, which finds nothing to
+// stop at in memory that has not changed. The snapshot of one range lies in
+// one stretch of memory; empty when it does not. Calls are false when a read
+// failed or the bytes differ.
+class CLeastSnapshotSearch {
+ public:
+  CLeastSnapshotSearch(const Child& child, Path path, const std::vector<CSnapshotBlock>& snapshot)
+      : child_(child), path_(path) {
+    if (snapshot.empty()) return;
+    const uint8_t* start = snapshot.front().data.get();
+    for (const CSnapshotBlock& block : snapshot) {
+      if (block.data.get() != start + (block.address - snapshot.front().address)) return;
+      bytes_ += block.size;
+    }
+    then_ = start;
+    buffers_.resize(AutomaticShareCount(bytes_));
+  }
+  bool Empty() const { return then_ == nullptr; }
+  bool operator()() {
+    std::atomic<bool> same{true};
+    const auto readShare = [&](size_t share) {
+      const uint64_t begin = ShareStart(share);
+      const bool read =
+          child_.RawRead(path_, child_.big + begin, ShareStart(share + 1) - begin, buffers_[share],
+                         [&](uint64_t offset, const uint8_t* room, size_t bytes) {
+                           if (std::memcmp(room, then_ + begin + offset, bytes) != 0) same = false;
+                         });
+      if (!read) same = false;
+    };
+    std::vector<std::thread> others;
+    for (size_t share = 1; share < buffers_.size(); ++share) others.emplace_back(readShare, share);
+    readShare(0);
+    for (std::thread& other : others) other.join();
+    return same;
+  }
+
+ private:
+  uint64_t ShareStart(size_t share) const {
+    return bytes_ * share / buffers_.size() / kPage * kPage;
+  }
+
+  const Child& child_;
+  const Path path_;
+  const uint8_t* then_ = nullptr;
+  uint64_t bytes_ = 0;
+  std::vector<CReadBuffer> buffers_;
+};
+
 // Against an 8 MiB snapshot of memory that has not changed: "違う" keeps
 // nothing, "前回と同じ" would keep too many; the float "増えた" compares
 // numerically. A snapshot search reads the target and the snapshot:
 // "vs_both" sets it beside the raw read of the target's bytes and one read
-// of the snapshot's.
+// of the snapshot's, "vs_floor" beside the least such a search can do.
 void BM_SnapshotSearch8MiB(benchmark::State& state, Layout layout, Path path, int32_t width,
                            int32_t format, int32_t condition) {
   Attached& at = TheAttached(layout, path);
@@ -241,8 +313,11 @@ void BM_SnapshotSearch8MiB(benchmark::State& state, Layout layout, Path path, in
   CSearchEngine& search = at.engine.search;
   search.TakeSnapshot(HexText(at.child.big), HexText(at.child.big + kSnapshotSize));
   const SearchParams params = at.Params(width, format, condition, std::nullopt, kSnapshotSize);
-  TimeBesideRawRead(state, at, path, at.child.big, kSnapshotSize,
-                    [&] { search.RunSearch(params, true, false); });
+  CLeastSnapshotSearch least(at.child, path, search.Snapshot());
+  if (least.Empty()) return state.SkipWithError("the snapshot is not in one stretch of memory");
+  TimeBesideRawRead(
+      state, at, path, at.child.big, kSnapshotSize, [&] { search.RunSearch(params, true, false); },
+      std::ref(least));
   const double searchMs = state.counters["raw_ms"] * state.counters["vs_raw"];
   state.counters["vs_both"] = searchMs / (state.counters["raw_ms"] + SnapshotReadMs(search));
   if (search.HitCount() != 0) state.SkipWithError("the unchanged memory gave hits");
