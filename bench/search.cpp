@@ -7,6 +7,8 @@
 // "vs_raw" counter is the ratio: value searches of each type over the
 // 64 MiB (also with the scalar scan, as it was before the vector scans),
 // an 8 MiB snapshot and searches against it, and narrowing 100001 hits.
+// The searches against the snapshot also stand beside the least such a
+// search can do ("vs_floor"): the raw read with a memcmp of each piece.
 // Each runs on both read paths: process_vm_readv by process id, and pread on
 // the mem file descriptor (the helper's), each beside its own raw read.
 // Debian's scanmem, when installed, finds the same value in the same region.
