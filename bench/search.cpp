@@ -88,7 +88,7 @@ struct Child {
   }
   // Reads [address, address + length) in 256 KiB pieces as the path's raw
   // call, each into the place the kernel copies it fastest, and hands each
-  // piece to take(offset, bytes, length).
+  // piece to take(offset, room, bytes).
   template <typename Take>
   bool RawRead(Path path, uint32_t address, uint64_t length, CReadBuffer& buffer, Take take) const {
     buffer.Reserve(kRawPiece);
@@ -192,7 +192,7 @@ void TimeBesideRawRead(benchmark::State& state, Attached& at, Path path, uint32_
   const auto n = static_cast<double>(state.iterations());
   state.counters["raw_ms"] = raw.count() * 1000 / n;
   state.counters["vs_raw"] = searched / raw;
-  if (floored.count() > 0) state.counters["vs_floor"] = searched / floored;
+  if constexpr (!std::is_null_pointer_v<Floor>) state.counters["vs_floor"] = searched / floored;
   state.counters["huge_kB"] = static_cast<double>(at.child.hugeKiB);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * length));
   at.ui.messages.clear();

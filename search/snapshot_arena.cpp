@@ -19,8 +19,8 @@ std::shared_ptr<uint8_t[]> MapPiece(size_t bytes) {
 
 }  // namespace
 
-// Pieces start at a page, so an offset into a piece lies in its cache line
-// as the room does.
+// Pieces start at a page boundary: a room lies in its cache line as its
+// offset into the piece does.
 std::shared_ptr<uint8_t[]> CSnapshotArena::Take(size_t bytes, uint64_t address) {
   const auto start = [&](size_t used) {
     return used + static_cast<size_t>((address - used) % CReadBuffer::kLineBytes);
